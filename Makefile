@@ -1,0 +1,35 @@
+# Thin front to CMake: `make` builds the six programs into build/bin,
+# `make test` builds and runs every test, `make demo` runs the suite on the
+# bundled examples.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build deps configure test demo sanitize bench clean
+
+all: build
+
+deps:
+	@scripts/ensure-deps.sh
+
+configure: deps
+	@cmake --preset default >/dev/null
+
+build: configure
+	@cmake --build --preset default -j $(JOBS)
+
+test: build
+	@ctest --preset default -j $(JOBS)
+
+demo: build
+	@scripts/run-demo.sh build/bin
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+	@ctest --preset dev -j $(JOBS)
+
+bench: build
+	@scripts/run-bench.sh build/bin
+
+clean:
+	@rm -rf build build-dev demo

@@ -1,0 +1,98 @@
+// The text layer: numbered units opened by name, free-form reading, header
+// lines, fixed-field and free-form writing, and the end of a run. One
+// TextLayer per program run, of the program's dialect.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dialect.hpp"
+#include "field_format.hpp"
+#include "text_error.hpp"
+#include "value.hpp"
+
+namespace suite {
+
+inline constexpr int stdin_unit = 5;
+inline constexpr int stdout_unit = 6;
+
+class TextLayer {
+ public:
+  explicit TextLayer(Dialect dialect);
+  ~TextLayer();
+  TextLayer(const TextLayer&) = delete;
+  TextLayer& operator=(const TextLayer&) = delete;
+
+  Dialect dialect() const { return dialect_; }
+
+  // Open modes: an existing file for reading (missing is an error); a file
+  // for reading that is created empty when missing; a file for writing after
+  // its existing content, created when missing.
+  void open_existing(int unit, std::string_view name);
+  void open_default(int unit, std::string_view name);
+  void open_append(int unit, std::string_view name);
+  // Writes out what is buffered and frees the unit.
+  void close_unit(int unit);
+
+  // Reads one free-form record into the variables. Returns false only when
+  // the end of the file was met and the caller asked for the end branch;
+  // the values stored until then are kept.
+  bool read_free(int unit, std::span<const ReadItem> items, bool end_branch = false);
+  bool read_free(int unit, std::initializer_list<ReadItem> items, bool end_branch = false) {
+    return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), end_branch);
+  }
+
+  // Consumes one whole line with the format "(A76)"; returns the 50-character
+  // text that the dialect gives to the caller's variable.
+  std::string read_text_line(int unit);
+
+  void write_fields(int unit, const FieldFormat& format, std::span<const Value> values);
+  void write_fields(int unit, const FieldFormat& format, std::initializer_list<Value> values) {
+    write_fields(unit, format, std::span<const Value>(values.begin(), values.size()));
+  }
+  void write_free(int unit, std::span<const Value> values);
+  void write_free(int unit, std::initializer_list<Value> values) {
+    write_free(unit, std::span<const Value>(values.begin(), values.size()));
+  }
+
+  // Normal end: writes out and closes every unit still open; returns the
+  // exit status 0 (a close that fails raises a TextError).
+  int stop_program();
+
+  // Abnormal end after an error: writes out and closes every open unit as
+  // far as the system lets it, prints the dialect's report on standard error
+  // and returns the dialect's failure status.
+  int fail(const TextError& error);
+
+  // Closes every unit, ignoring failures (for the program's own refusals).
+  void close_all_quietly() noexcept;
+
+  struct Unit;  // an open stream; defined in the implementation
+
+ private:
+  Unit& open_unit(int unit, bool for_reading);
+  Unit* find(int unit);
+  Unit& input(int unit);
+  Unit& output(int unit);
+  void flush_stdout();
+  void put(Unit& u, std::string_view text);
+
+  Dialect dialect_;
+  std::array<std::unique_ptr<Unit>, 100> units_;
+  std::string record_;  // scratch for rendering one record
+
+  // What the compact report shows: the format in force and the four words.
+  std::string format_in_force_;  // empty: none; "list io"; or a format text
+  bool last_was_read_ = false;
+  bool any_sequential_ = false;
+  bool any_formatted_ = false;
+
+  friend class ErrorReport;
+};
+
+}  // namespace suite

@@ -1,0 +1,97 @@
+#include "program_runner.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace suite_test {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+static void write_file(const fs::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+ScratchDir::ScratchDir() {
+  std::string templ = (fs::temp_directory_path() / "suite-test-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = templ;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, std::string_view content) const {
+  write_file(path_ / name, content);
+}
+
+std::string ScratchDir::read(const std::string& name) const { return read_file(path_ / name); }
+
+bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::vector<std::string> ScratchDir::list() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string fixture_path(const std::string& name) { return std::string(SUITE_FIXTURE_DIR) + "/" + name; }
+
+void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as) const {
+  fs::copy_file(fixture_path(fixture), path_ / (as.empty() ? fs::path(fixture).filename().string() : as),
+                fs::copy_options::overwrite_existing);
+}
+
+RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
+  // Standard streams go through files kept outside the working directory,
+  // so that the directory holds only what the program left there.
+  ScratchDir io;
+  write_file(io.path() / "stdin", stdin_text);
+  const std::string exe = std::string(SUITE_BIN_DIR) + "/" + tool;
+  const std::string in = (io.path() / "stdin").string();
+  const std::string out = (io.path() / "stdout").string();
+  const std::string err = (io.path() / "stderr").string();
+  const std::string cwd = dir.path().string();
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int fi = open(in.c_str(), O_RDONLY);
+    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fi < 0 || fo < 0 || fe < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(fi, 0);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    execl(exe.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = read_file(out);
+  r.err = read_file(err);
+  return r;
+}
+
+}  // namespace suite_test

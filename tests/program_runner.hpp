@@ -1,0 +1,46 @@
+// Runs a real program of the suite in a fresh scratch directory, as a
+// researcher would: no arguments, a given standard input, files in the
+// current directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace suite_test {
+
+struct RunResult {
+  int status = -1;       // exit status; 128 + signal when killed
+  std::string out;       // whole standard output
+  std::string err;       // whole standard error
+};
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, std::string_view content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names left in the directory, sorted.
+  std::vector<std::string> list() const;
+  // Copies a file of tests/fixtures into the directory under `as` (default: same name).
+  void copy_fixture(const std::string& fixture, const std::string& as = {}) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs build/bin/<tool> with its working directory at `dir`.
+RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text = {});
+
+std::string fixture_path(const std::string& name);
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace suite_test
