@@ -16,4 +16,9 @@ namespace suite {
 int run_program(std::string_view name, Dialect dialect,
                 const std::function<void(TextLayer&)>& body);
 
+// A notice of the program's own on standard error ("<name>: <message>"),
+// for what the run could not use but did not stop for; standard output is
+// written out first so that the two streams keep their order on a console.
+void print_note(TextLayer& io, std::string_view name, std::string_view message);
+
 }  // namespace suite
