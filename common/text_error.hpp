@@ -19,8 +19,9 @@ enum class ErrorKind {
   bad_repeat,         // repeat count without digits, zero or signed
   repeat_overflow,    // repeat count above the reader's limit
   integer_overflow,   // integer outside the 32-bit range
-  bad_real_suffix,    // wide: a stray character right after a real ("1.5x")
-  bad_integer_suffix, // wide: a stray character right after an integer
+  bad_real,           // wide: a real variable given something that is not a number
+  bad_integer,        // wide: an integer variable given anything but sign and digits
+  read_failed,        // a read that the system refused
   write_failed,       // a write or close that the system refused
 };
 
@@ -30,6 +31,8 @@ struct TextError : std::runtime_error {
   std::string file;    // file name, empty for standard input and output
   int item;            // position of the variable in the read_free list, from 1
   std::string os_text; // the system's text for open and write failures
+  const char* operation = "";  // the failing call: "read_free", "open_append", ...
+  long line = 0;       // input line of the failure, from 1; 0 when not reading
 
   TextError(ErrorKind kind, int unit, std::string file, int item = 0, std::string os_text = {})
       : std::runtime_error("text layer error"),

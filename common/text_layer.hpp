@@ -29,6 +29,8 @@ class TextLayer {
   TextLayer& operator=(const TextLayer&) = delete;
 
   Dialect dialect() const { return dialect_; }
+  // The program's name, shown by the wide report's locator line.
+  void set_program_name(std::string_view name) { program_name_ = name; }
 
   // Open modes: an existing file for reading (missing is an error); a file
   // for reading that is created empty when missing; a file for writing after
@@ -72,6 +74,9 @@ class TextLayer {
   // Closes every unit, ignoring failures (for the program's own refusals).
   void close_all_quietly() noexcept;
 
+  // Writes out what standard output holds.
+  void flush_console() { flush_stdout(); }
+
   struct Unit;  // an open stream; defined in the implementation
 
  private:
@@ -83,6 +88,7 @@ class TextLayer {
   void put(Unit& u, std::string_view text);
 
   Dialect dialect_;
+  std::string program_name_;
   std::array<std::unique_ptr<Unit>, 100> units_;
   std::string record_;  // scratch for rendering one record
 
@@ -91,8 +97,6 @@ class TextLayer {
   bool last_was_read_ = false;
   bool any_sequential_ = false;
   bool any_formatted_ = false;
-
-  friend class ErrorReport;
 };
 
 }  // namespace suite

@@ -1,0 +1,53 @@
+#include "program.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+
+namespace suite {
+
+namespace {
+
+void write_stderr_line(std::string_view name, std::string_view message) {
+  std::string text(name);
+  text += ": ";
+  text += message;
+  text += "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void print_note(TextLayer& io, std::string_view name, std::string_view message) {
+  io.flush_console();
+  write_stderr_line(name, message);
+}
+
+int run_program(std::string_view name, Dialect dialect, const std::function<void(TextLayer&)>& body) {
+  TextLayer io(dialect);
+  io.set_program_name(name);
+  try {
+    body(io);
+    return io.stop_program();
+  } catch (const TextError& e) {
+    return io.fail(e);
+  } catch (const ProgramError& e) {
+    io.close_all_quietly();
+    write_stderr_line(name, e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    io.close_all_quietly();
+    write_stderr_line(name, e.what());
+    return 1;
+  }
+}
+
+}  // namespace suite
