@@ -73,6 +73,11 @@ std::string wide_message(const TextError& e) {
 
 int TextLayer::fail(const TextError& e) {
   close_all_quietly();
+  write_stderr(error_report(e));
+  return dialect_ == Dialect::compact ? 1 : 2;
+}
+
+std::string TextLayer::error_report(const TextError& e) const {
   std::string report;
   if (dialect_ == Dialect::compact) {
     report = compact_error_line(e) + "\n";
@@ -83,8 +88,7 @@ int TextLayer::fail(const TextError& e) {
     report += std::string("lately ") + (last_was_read_ ? "reading" : "writing") + " " +
               (any_sequential_ ? "sequential" : "direct") + " " +
               (any_formatted_ ? "formatted" : "unformatted") + " external IO\n";
-    write_stderr(report);
-    return 1;
+    return report;
   }
   report = "At " + std::string(*e.operation ? e.operation : "input/output");
   if (!program_name_.empty()) report += " in " + program_name_;
@@ -94,8 +98,7 @@ int TextLayer::fail(const TextError& e) {
   if (e.line > 0) report += ", line " + std::to_string(e.line);
   report += ")\n";
   report += "Run-time error: " + wide_message(e) + "\n";
-  write_stderr(report);
-  return 2;
+  return report;
 }
 
 }  // namespace suite

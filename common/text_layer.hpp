@@ -70,6 +70,8 @@ class TextLayer {
   // far as the system lets it, prints the dialect's report on standard error
   // and returns the dialect's failure status.
   int fail(const TextError& error);
+  // The report that fail() prints for `error`, from the layer's present state.
+  std::string error_report(const TextError& error) const;
 
   // Closes every unit, ignoring failures (for the program's own refusals).
   void close_all_quietly() noexcept;
