@@ -1,0 +1,28 @@
+// The weighted series that the line search fills for one object and fosyl
+// reads: sample times, normalised weights and weighted values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace suite {
+
+struct FitSeries {
+  std::int32_t count = 0;               // n, samples in use
+  std::vector<double> time;             // t_1..t_n, epoch times of the history
+  std::vector<double> weighted_value;   // y_i = w_i * x_i
+  std::vector<double> weight;           // w_i, normalised to sum 1
+  double two_pi = 6.283185307179586;    // 2 pi as the programs store it
+  double weighted_mean = 0;             // vm = sum of y_i
+
+  // Sizes the tables once for series of up to `capacity` samples, so that
+  // refilling them per object allocates nothing.
+  void reserve(std::size_t capacity) {
+    time.assign(capacity, 0.0);
+    weighted_value.assign(capacity, 0.0);
+    weight.assign(capacity, 0.0);
+  }
+};
+
+}  // namespace suite

@@ -1,0 +1,7 @@
+// incpeaks: spectral lines of the inclination vector's p = i sin(node) for
+// every object of orbitas.sal.
+#include "line_search_program.hpp"
+
+int main() {
+  return suite::run_line_search({"incpeaks", "incpeaks.sal", "incpeaks.det", suite::inclination_p});
+}
