@@ -6,12 +6,14 @@
 // Numbers are scanned by their grammar and converted with std::from_chars,
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "real_text.hpp"
 #include "text_layer.hpp"
 #include "unit_stream.hpp"
 
@@ -25,92 +27,6 @@ constexpr std::size_t lookahead = 256;
 constexpr std::int64_t max_repeat = 200000000;
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-enum class Scan { ok, invalid_number, invalid_integer, exponent_field, overflow };
-
-// A scanned real: [sign] mantissa [exponent], positions within the token.
-struct RealText {
-  const char* end;      // one past the number
-  bool needs_copy;      // D/d exponent, or a sign-only exponent, or a leading '+'
-  const char* exp_at;   // the exponent letter or sign, or nullptr
-};
-
-Scan scan_real(const char* b, const char* e, RealText& r) {
-  const char* p = b;
-  if (p < e && (*p == '+' || *p == '-')) ++p;
-  const char* mant = p;
-  while (p < e && is_digit(*p)) ++p;
-  std::ptrdiff_t digits = p - mant;
-  if (p < e && *p == '.') {
-    ++p;
-    const char* frac = p;
-    while (p < e && is_digit(*p)) ++p;
-    digits += p - frac;
-  }
-  if (digits == 0) return Scan::invalid_number;
-  r.needs_copy = (*b == '+');
-  r.exp_at = nullptr;
-  if (p < e && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd' || *p == '+' || *p == '-')) {
-    r.exp_at = p;
-    const char* q = p;
-    if (*q == 'D' || *q == 'd' || *q == '+' || *q == '-') r.needs_copy = true;
-    if (*q != '+' && *q != '-') ++q;
-    if (q < e && (*q == '+' || *q == '-')) ++q;
-    if (q == e || !is_digit(*q)) return Scan::exponent_field;
-    while (q < e && is_digit(*q)) ++q;
-    p = q;
-  }
-  r.end = p;
-  return Scan::ok;
-}
-
-// Magnitude of a decimal that from_chars found out of range: infinity when
-// its decimal exponent is positive, zero otherwise.
-double out_of_range_value(const char* b, const char* e) {
-  bool negative = (*b == '-');
-  long exponent = 0, lead = 0;
-  bool seen_point = false, seen_nonzero = false;
-  const char* p = b;
-  for (; p < e && *p != 'e'; ++p) {
-    if (*p == '.') { seen_point = true; continue; }
-    if (!is_digit(*p)) continue;
-    if (*p != '0') seen_nonzero = true;
-    if (!seen_point && seen_nonzero) ++lead;
-    if (seen_point && !seen_nonzero) --lead;
-  }
-  if (p < e) {
-    ++p;
-    bool neg = false;
-    if (p < e && (*p == '+' || *p == '-')) neg = (*p++ == '-');
-    for (; p < e && is_digit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), 100000L);
-    if (neg) exponent = -exponent;
-  }
-  double v = (exponent + lead > 0) ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -v : v;
-}
-
-double convert_real(const char* b, const RealText& r, std::string& scratch) {
-  const char* first = b;
-  const char* last = r.end;
-  if (r.needs_copy) {
-    scratch.clear();
-    for (const char* p = b; p < r.end; ++p) {
-      if (p == b && *p == '+') continue;
-      if (p == r.exp_at) {
-        scratch.push_back('e');
-        if (*p == '+' || *p == '-') scratch.push_back(*p);
-        continue;
-      }
-      scratch.push_back(*p);
-    }
-    first = scratch.data();
-    last = scratch.data() + scratch.size();
-  }
-  double v = 0;
-  auto res = std::from_chars(first, last, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) return out_of_range_value(first, last);
-  return v;
-}
 
 // "Inf", "Infinity" and "NaN" in any case, with an optional sign.
 bool special_real(const char* b, const char* e, double& v) {
@@ -135,10 +51,23 @@ bool special_real(const char* b, const char* e, double& v) {
   return false;
 }
 
+// The characters that end a value's text: blank, tab, line ends, comma and
+// slash; wide also takes the semicolon as a comma.
+using SeparatorTable = std::array<bool, 256>;
+constexpr SeparatorTable make_separators(bool wide) {
+  SeparatorTable t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', ',', '/'}) t[c] = true;
+  if (wide) t[static_cast<unsigned char>(';')] = true;
+  return t;
+}
+constexpr SeparatorTable compact_separators = make_separators(false);
+constexpr SeparatorTable wide_separators = make_separators(true);
+
 class FreeReader {
  public:
-  FreeReader(TextLayer::Unit& u, Dialect d, std::span<const ReadItem> items, std::string& scratch)
-      : u_(u), wide_(d == Dialect::wide), items_(items), scratch_(scratch) {}
+  FreeReader(TextLayer::Unit& u, Dialect d, std::span<const ReadItem> items)
+      : u_(u), wide_(d == Dialect::wide), items_(items),
+        separators_(d == Dialect::wide ? wide_separators : compact_separators) {}
 
   // Returns false when the end of the file was met before every variable
   // was dealt with.
@@ -156,8 +85,12 @@ class FreeReader {
         ++u_.pos;
         break;
       }
-      take_token();
-      k = assign(k);
+      if (!plain_value(k)) {
+        take_token();
+        k = assign(k);
+      } else {
+        ++k;
+      }
       after_value();
     }
     discard_line();
@@ -201,9 +134,43 @@ class FreeReader {
     }
   }
 
-  bool is_separator(char c) const {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '/' || (wide_ && c == ';');
+  // The common case read in place: a number of the variable's type followed
+  // by a separator (or the end of the data). Anything else (a repeat count,
+  // a stray character, a malformed number, a value running past the
+  // look-ahead) is left to the general path, which starts again from the
+  // same position.
+  bool plain_value(std::size_t k) {
+    const char* b = u_.buf.data() + u_.pos;
+    const char* e = u_.buf.data() + u_.end;
+    const char* stop = b;
+    const ReadItem& item = items_[k];
+    if (item.kind == ReadItem::Kind::real) {
+      double v;
+      if (parse_real(b, e, v, stop) != RealScan::ok) return false;
+      if (!ends_value(stop, e)) return false;
+      *static_cast<double*>(item.target) = v;
+    } else {
+      const char* p = b;
+      bool negative = false;
+      if (p < e && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+      std::int64_t v = 0;
+      const char* digits = p;
+      while (p < e && is_digit(*p) && p - digits < 10) v = v * 10 + (*p++ - '0');
+      if (p == digits || !ends_value(p, e)) return false;
+      if (negative) v = -v;
+      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+      *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
+      stop = p;
+    }
+    u_.pos += static_cast<std::size_t>(stop - b);
+    return true;
   }
+
+  bool ends_value(const char* stop, const char* e) const {
+    return stop < e ? is_separator(*stop) : u_.source_done;
+  }
+
+  bool is_separator(char c) const { return separators_[static_cast<unsigned char>(c)]; }
 
   // Sets tok_b_, tok_e_ to the characters up to the next separator and moves
   // the read position past them.
@@ -211,7 +178,9 @@ class FreeReader {
     const char* b = u_.buf.data() + u_.pos;
     const char* e = u_.buf.data() + u_.end;
     const char* p = b;
-    while (p < e && !is_separator(*p)) ++p;
+    bool star = false;
+    while (p < e && !is_separator(*p)) star |= (*p++ == '*');
+    tok_star_ = star;
     if (p < e || u_.source_done) {
       tok_b_ = b;
       tok_e_ = p;
@@ -232,6 +201,7 @@ class FreeReader {
     }
     tok_b_ = token_.data();
     tok_e_ = token_.data() + token_.size();
+    tok_star_ = token_.find('*') != std::string::npos;
   }
 
   // Gives the token to variable k (or, for "r*v", to the next r variables);
@@ -239,6 +209,10 @@ class FreeReader {
   std::size_t assign(std::size_t k) {
     const char* b = tok_b_;
     const char* e = tok_e_;
+    if (!tok_star_) {
+      store(k, b, e, true);
+      return k + 1;
+    }
     const char* p = b;
     while (p < e && is_digit(*p)) ++p;
     if (p < e && *p == '*') {
@@ -269,21 +243,19 @@ class FreeReader {
     const ReadItem& item = items_[k];
     const char* stop;
     if (item.kind == ReadItem::Kind::real) {
-      RealText r;
-      Scan s = scan_real(b, e, r);
-      if (s != Scan::ok) {
-        double special;
-        if (wide_ && special_real(b, e, special)) {
-          *static_cast<double*>(item.target) = special;
+      double v = 0;
+      RealScan s = parse_real(b, e, v, stop);
+      if (s != RealScan::ok) {
+        if (wide_ && special_real(b, e, v)) {
+          *static_cast<double*>(item.target) = v;
           return;
         }
         fail(wide_ ? ErrorKind::bad_real
-                   : (s == Scan::exponent_field ? ErrorKind::exponent_field : ErrorKind::invalid_number),
+                   : (s == RealScan::exponent_field ? ErrorKind::exponent_field : ErrorKind::invalid_number),
              k);
       }
-      if (r.end != e && wide_) fail(ErrorKind::bad_real, k);
-      *static_cast<double*>(item.target) = convert_real(b, r, scratch_);
-      stop = r.end;
+      if (stop != e && wide_) fail(ErrorKind::bad_real, k);
+      *static_cast<double*>(item.target) = v;
     } else {
       const char* p = b;
       if (p < e && (*p == '+' || *p == '-')) ++p;
@@ -346,10 +318,11 @@ class FreeReader {
   TextLayer::Unit& u_;
   bool wide_;
   std::span<const ReadItem> items_;
-  std::string& scratch_;
+  const SeparatorTable& separators_;
   std::string token_;
   const char* tok_b_ = nullptr;
   const char* tok_e_ = nullptr;
+  bool tok_star_ = false;  // the token holds an asterisk: maybe a repeat count
 };
 
 }  // namespace
@@ -367,7 +340,7 @@ bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_br
     throw e;
   };
   if (u.eof_flag) return end_of_file(ErrorKind::end_at_start);
-  FreeReader reader(u, dialect_, items, record_);
+  FreeReader reader(u, dialect_, items);
   if (!reader.read()) return end_of_file(ErrorKind::end_in_read);
   return true;
 }

@@ -1,0 +1,111 @@
+// The free-form reader's real conversion must give the nearest double for
+// every accepted text: checked against std::from_chars on the same decimal,
+// written in the form from_chars reads.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "real_text.hpp"
+
+namespace {
+
+struct Case {
+  const char* text;
+  double value;
+  int length;  // characters that belong to the number
+};
+
+TEST(RealText, AcceptedFormsAndWhereTheNumberEnds) {
+  const Case cases[] = {
+      {"7", 7.0, 1},           {"-7.", -7.0, 3},        {".5", 0.5, 2},
+      {"+0.25E+01", 2.5, 9},   {"1.0D-3", 1.0e-3, 6},   {"0.1234d+01", 1.234, 10},
+      {"0.1234D+01", 1.234, 10}, {"3e5", 3e5, 3},       {"1.5-3", 0.0015, 5},
+      {"1.5+3", 1500.0, 5},    {"-0", -0.0, 2},         {"1.5x", 1.5, 3},
+      {"2.675", 2.675, 5},     {"1e400", INFINITY, 5},  {"-1e400", -INFINITY, 6},
+      {"1e-400", 0.0, 6},      {"4.9e-324", 4.9e-324, 8},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0, 30},
+      {"0.000000000000000000000000000001", 1e-30, 32},
+  };
+  for (const Case& c : cases) {
+    double v = -99;
+    const char* end = nullptr;
+    const char* b = c.text;
+    ASSERT_EQ(suite::parse_real(b, b + std::strlen(b), v, end), suite::RealScan::ok) << c.text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(c.value)) << c.text;
+    EXPECT_EQ(end - b, c.length) << c.text;
+  }
+}
+
+TEST(RealText, Refusals) {
+  const struct {
+    const char* text;
+    suite::RealScan scan;
+  } cases[] = {
+      {"x", suite::RealScan::no_number},        {".", suite::RealScan::no_number},
+      {"-", suite::RealScan::no_number},        {"E5", suite::RealScan::no_number},
+      {".E5", suite::RealScan::no_number},      {"1.5E", suite::RealScan::exponent_field},
+      {"1.5e+", suite::RealScan::exponent_field}, {"1.5-", suite::RealScan::exponent_field},
+      {"1.5Dx", suite::RealScan::exponent_field}, {"Inf", suite::RealScan::no_number},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    const char* end = nullptr;
+    EXPECT_EQ(suite::parse_real(c.text, c.text + std::strlen(c.text), v, end), c.scan) << c.text;
+  }
+}
+
+// Random decimals of every shape: digit counts from 1 to 25, the point
+// anywhere or absent, exponents of every kind; the result must be the
+// double that from_chars gives for the same decimal.
+TEST(RealText, NearestDoubleForRandomDecimals) {
+  std::mt19937_64 rng(20261222);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char letters[] = {'E', 'e', 'D', 'd'};
+  for (int n = 0; n < 300000; ++n) {
+    std::string text, plain;
+    if (pick(0, 3) == 0) text += (pick(0, 1) ? '-' : '+');
+    if (!text.empty() && text[0] == '-') plain += '-';
+    const int digits = pick(1, 25);
+    const int point = pick(-1, digits);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) mantissa += '.';
+      mantissa += static_cast<char>('0' + (d == 0 && pick(0, 2) == 0 ? 0 : pick(0, 9)));
+    }
+    if (point == digits) mantissa += '.';
+    text += mantissa;
+    plain += mantissa;
+    const int kind = pick(0, 2);
+    if (kind > 0) {
+      const int exponent = pick(0, 3) == 0 ? pick(-330, 310) : pick(-25, 25);
+      const std::string digits_text = std::to_string(std::abs(exponent));
+      const char sign = exponent < 0 ? '-' : '+';
+      if (kind == 1) {
+        text += letters[pick(0, 3)];
+        if (exponent < 0 || pick(0, 1)) text += sign;
+      } else {
+        text += sign;  // sign-only exponent, as in "1.5-3"
+      }
+      text += digits_text;
+      plain += 'e';
+      plain += std::to_string(exponent);
+    }
+    double want = 0;
+    auto res = std::from_chars(plain.data(), plain.data() + plain.size(), want);
+    if (res.ec == std::errc::result_out_of_range) continue;  // covered by the table above
+    ASSERT_EQ(res.ptr, plain.data() + plain.size()) << plain;
+    double got = 0;
+    const char* end = nullptr;
+    ASSERT_EQ(suite::parse_real(text.data(), text.data() + text.size(), got, end), suite::RealScan::ok) << text;
+    ASSERT_EQ(end, text.data() + text.size()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
+  }
+}
+
+}  // namespace
