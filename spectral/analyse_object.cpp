@@ -26,6 +26,7 @@ AnalysisWorkspace::AnalysisWorkspace(const SeriesHistory& history) {
   scratch.reserve(capacity);
   x.assign(capacity, 0.0);
   cce.assign(capacity, 0.0);
+  report.lines.reserve(64);  // more only for a series with very many lines
 }
 
 const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row,
