@@ -13,7 +13,7 @@ const char* describe(SamplingFault::Reason reason) {
     case SamplingFault::Reason::eccentricity_too_large:
       return "the eccentricity is not below 1 in magnitude";
     case SamplingFault::Reason::kepler_step_limit:
-      return "Kepler's equation did not converge within the step limit";
+      return "Kepler's equation did not settle within the step limit of its substitution";
     case SamplingFault::Reason::anomaly_out_of_reach:
       return "the longitude of perihelion is too large to reduce the mean anomaly";
   }

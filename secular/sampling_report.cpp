@@ -1,12 +1,14 @@
 #include "sampling_report.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "secular_constants.hpp"
 
 namespace secular {
 
 std::string number_text(double value) {
+  if (std::isnan(value)) return "nan";  // whatever its sign bit
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   (void)ec;

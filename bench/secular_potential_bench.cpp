@@ -1,0 +1,108 @@
+// Cost of the averaged disturbing function: one evaluation with eight
+// planets and 400 samples per ring (one step of the evolution tool), and one
+// block of the level map (one argument of perihelion, every eccentricity).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "disturbing_function.hpp"
+#include "level_map.hpp"
+#include "orbit_sampling.hpp"
+#include "secular_constants.hpp"
+
+using namespace secular;
+
+namespace {
+
+// The giant and terrestrial planets, elements rounded (a AU, e, i, N, P in
+// degrees, mass in solar masses).
+struct PlanetRow {
+  double a, e, i, N, P, m;
+};
+constexpr PlanetRow planets[8] = {
+    {0.387, 0.2056, 7.005, 48.33, 77.46, 1.66e-7},    {0.723, 0.0068, 3.395, 76.68, 131.6, 2.448e-6},
+    {1.000, 0.0167, 0.000, 0.0, 102.9, 3.04e-6},      {1.524, 0.0934, 1.850, 49.56, 336.1, 3.227e-7},
+    {5.203, 0.0484, 1.304, 100.47, 14.73, 9.548e-4},  {9.537, 0.0539, 2.486, 113.66, 92.60, 2.859e-4},
+    {19.19, 0.0473, 0.773, 74.02, 170.95, 4.366e-5}, {30.07, 0.0086, 1.770, 131.78, 44.96, 5.151e-5}};
+
+SecularOrbit orbit_of(const PlanetRow& p) {
+  return SecularOrbit{p.a, p.e, p.i * deg_to_rad, p.N * deg_to_rad, p.P * deg_to_rad};
+}
+
+struct Setup {
+  std::unique_ptr<OrbitSamples> samples = std::make_unique<OrbitSamples>();
+  double mass[8];
+  double hill[8];
+  Setup(int first_planet, int ns) {
+    for (int p = 0; p < 8; ++p) {
+      sample_orbit(orbit_of(planets[p]), first_planet + p, ns, *samples);
+      mass[p] = planets[p].m;
+      hill[p] = 0.01;
+    }
+  }
+};
+
+void set_rate(benchmark::State& state, double inverse_distances_per_iteration) {
+  state.counters["time_per_inverse_distance"] = benchmark::Counter(
+      inverse_distances_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+void BM_secular_potential(benchmark::State& state) {
+  Setup setup(first_planet_slot, 400);
+  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  PotentialTable R{};
+  const bool watched = state.range(0) != 0;
+  for (auto _ : state) {
+    int flag = 0;
+    if (watched)
+      flag = secular_potential(*setup.samples, setup.mass, 8, 400, setup.hill, R);
+    else
+      secular_potential(*setup.samples, setup.mass, 8, 400, R);
+    benchmark::DoNotOptimize(flag);
+    benchmark::DoNotOptimize(R);
+  }
+  set_rate(state, 5.0 * 8 * 400 * 400);
+}
+BENCHMARK(BM_secular_potential)->Arg(0)->Arg(1)->ArgNames({"watched"})->Unit(benchmark::kMillisecond);
+
+void BM_secular_potential_plain_loop(benchmark::State& state) {
+  Setup setup(first_planet_slot, 400);
+  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 1, 401};
+  for (auto _ : state) {
+    PairSumTable sums{};
+    add_inverse_distances_plain(rings, sums);
+    benchmark::DoNotOptimize(sums);
+  }
+  set_rate(state, 5.0 * 8 * 400 * 400);
+}
+BENCHMARK(BM_secular_potential_plain_loop)->Unit(benchmark::kMillisecond);
+
+// One argument of perihelion of the level map with K small enough for all
+// 100 eccentricities: 100 body samplings and 100 * 200 * 200 * 8 distances.
+void BM_level_map_block(benchmark::State& state) {
+  constexpr int ns = level_samples_per_orbit;
+  Setup setup(level_first_planet_slot, ns);
+  const double node = 30.0 * deg_to_rad, K = kozai_constant(0.1, 85.0 * deg_to_rad);
+  const double w = 45.0;
+  for (auto _ : state) {
+    double sum = 0.0;
+    SecularOrbit body{2.5, 0.0, 0.0, node, node + w * deg_to_rad};
+    for (int l = 0; l < level_eccentricities; ++l) {
+      body.e = static_cast<double>(l) * 0.01;
+      if (!level_inclination(K, body.e, body.i)) break;
+      sample_orbit(body, level_body_slot, ns, *setup.samples);
+      sum += level_potential(*setup.samples, setup.mass, 8, ns);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  set_rate(state, 100.0 * 8 * ns * ns);
+}
+BENCHMARK(BM_level_map_block)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+// The three secular programs run on the cases under fixtures/secular/<tool>/<case>:
+// the input files of a case (and any earlier output file, to which a run
+// appends) are copied into a fresh directory, the program runs there, and
+// everything it leaves is compared whole with the case's expected/ folder:
+// status ("0" or "fail"), standard output and error, the names left in the
+// directory and the bytes of every output file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.hpp"
+
+namespace fs = std::filesystem;
+using suite_test::read_file;
+
+namespace {
+
+struct ProgramCase {
+  std::string tool;
+  std::string name;
+  fs::path dir;
+};
+
+std::vector<ProgramCase> cases() {
+  std::vector<ProgramCase> found;
+  const fs::path root = fs::path(SUITE_FIXTURE_DIR) / "secular";
+  for (const char* tool : {"driftcurve", "pullslope", "levelgrid"}) {
+    std::vector<fs::path> dirs;
+    for (const auto& entry : fs::directory_iterator(root / tool))
+      if (fs::is_directory(entry.path() / "expected")) dirs.push_back(entry.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& d : dirs) found.push_back({tool, d.filename().string(), d});
+  }
+  return found;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+class SecularProgram : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(SecularProgram, LeavesExactlyTheExpectedFiles) {
+  const ProgramCase& c = GetParam();
+  suite_test::ScratchDir work;
+  for (const auto& entry : fs::directory_iterator(c.dir))
+    if (entry.is_regular_file()) work.write(entry.path().filename().string(), read_file(entry.path()));
+
+  const suite_test::RunResult run = suite_test::run_tool(c.tool, work);
+
+  const fs::path expected = c.dir / "expected";
+  if (trimmed(read_file(expected / "status")) == "0")
+    EXPECT_EQ(run.status, 0) << run.err;
+  else
+    EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.out, read_file(expected / "stdout"));
+  EXPECT_EQ(run.err, read_file(expected / "stderr"));
+
+  std::string left;
+  for (const auto& name : work.list()) left += name + "\n";
+  EXPECT_EQ(left, read_file(expected / "workdir.lst"));
+  for (const auto& entry : fs::directory_iterator(expected)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "status" || name == "stdout" || name == "stderr" || name == "workdir.lst") continue;
+    ASSERT_TRUE(work.exists(name)) << name;
+    EXPECT_TRUE(work.read(name) == read_file(entry.path())) << name << " differs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SecularProgram, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                           return info.param.tool + "_" + info.param.name;
+                         });
+
+}  // namespace
