@@ -20,7 +20,7 @@ constexpr double two_pi = 6.283185307179586;
 
 // A history of `epochs` equally spaced epochs; object o has a record at
 // epoch k when present(o, k), with value series(o, t).
-struct HistorySpec {
+struct HistoryPlan {
   std::vector<std::int32_t> objects;
   int epochs;
   double t0, dt;
@@ -28,7 +28,7 @@ struct HistorySpec {
   std::function<bool(std::int32_t, int)> present = [](std::int32_t, int) { return true; };
 };
 
-SeriesHistory build(const HistorySpec& s) {
+SeriesHistory build(const HistoryPlan& s) {
   SeriesHistory h;
   h.set_objects(s.objects);
   for (int k = 0; k < s.epochs; ++k) {
