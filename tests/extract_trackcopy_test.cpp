@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -322,6 +323,68 @@ TEST(TrackcopyFullDisk, FailsWithAReport) {
             "last format: list io\n"
             "lately reading sequential formatted external IO\n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"orbitas.sal", "trk0007.dat"}));
+}
+
+// A copy long enough that the history crosses the reader's buffer and the
+// track file is written out while the scan goes on.
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int n = 0; n < times; ++n) out += text;
+  return out;
+}
+
+const int long_epochs = 20000;
+
+TEST(TrackcopyLongHistory, CopiesEveryEpoch) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", headers + repeated("0.0 3\n" + line_3 + line1 + line_9, long_epochs));
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(dir.read("trk0007.dat") == header + repeated(t0 + rec1, long_epochs));
+}
+
+TEST(TrackcopyFullDisk, FailsWhileCopying) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", headers + repeated("0.0 3\n" + line_3 + line1 + line_9, long_epochs));
+  ASSERT_EQ(symlink("/dev/full", (dir.path() / "trk0007.dat").c_str()), 0);
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "write: No space left on device\n"
+            "apparent state: unit 2 named trk0007.dat\n"
+            "last format: (F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)\n"
+            "lately writing sequential formatted external IO\n");
+}
+
+// ---- opens that the system refuses ------------------------------------------------------
+
+TEST(TrackcopyOpen, HistoryThatIsADirectory) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "orbitas.sal");
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console);
+  // The program's first open comes after its console read.
+  EXPECT_EQ(r.err,
+            "open: Is a directory\n"
+            "apparent state: unit 1 named orbitas.sal\n"
+            "last format: list io\n"
+            "lately reading direct formatted external IO\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"orbitas.sal"});
+}
+
+TEST(TrackcopyOpen, TrackFileThatIsADirectory) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  std::filesystem::create_directory(dir.path() / "trk0007.dat");
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "open: Is a directory\n"
+            "apparent state: unit 2 named trk0007.dat\n"
+            "last format: list io\n"
+            "lately reading direct formatted external IO\n");
 }
 
 }  // namespace
