@@ -215,7 +215,9 @@ class FreeReader {
     }
     const char* p = b;
     while (p < e && is_digit(*p)) ++p;
-    if (p < e && *p == '*') {
+    // wide: an asterisk without digits before it is no repeat count but a
+    // malformed value.
+    if (p < e && *p == '*' && (p > b || !wide_)) {
       std::int64_t r = 0;
       for (const char* q = b; q < p; ++q) r = std::min<std::int64_t>(r * 10 + (*q - '0'), max_repeat + 1);
       if (p == b || r == 0) fail(ErrorKind::bad_repeat, k);
