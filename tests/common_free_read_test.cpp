@@ -359,7 +359,13 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroRepeatOfNulls", "1 2 0*\n", "iii", bad_repetition,
                       "Zero repeat count in item 3 of list input"},
         MalformedCase{"RepeatAboveTheLimit", "300000000*1\n", "i", bad_repetition,
-                      "Repeat count overflow in item 1 of list input"}),
+                      "Repeat count overflow in item 1 of list input"},
+        // No digits before the asterisk, or a sign: compact's repetition
+        // error, a malformed value in wide.
+        MalformedCase{"RepeatWithoutDigits", "*5\n", "r", bad_repetition, "Bad real number in item 1 of list input"},
+        MalformedCase{"AsteriskAlone", "1 *\n", "ii", bad_repetition, "Bad integer for item 2 in list input"},
+        MalformedCase{"RepeatWithPlus", "+2*5\n", "r", bad_repetition, "Bad real number in item 1 of list input"},
+        MalformedCase{"RepeatWithMinus", "-2*5\n", "i", bad_repetition, "Bad integer for item 1 in list input"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,17 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"RepeatedBeyondInt32", "2*4294967296\n", "ii", integer_overflow,
                       "Integer overflow while reading item 1"}),
     case_name);
-
-// Repeat counts without digits or with a sign: compact's own answer (wide
-// reads them as a malformed value).
-TEST(ReadFreeCompact, RepeatCountWithoutDigitsOrSigned) {
-  for (const char* text : {"*5\n", "+2*5\n", "-2*5\n", "*\n"}) {
-    SCOPED_TRACE(text);
-    Input in(Dialect::compact, text);
-    double v = keep;
-    EXPECT_EQ(first_line(report_of(in.io, [&] { in.io.read_free(1, {v}); })), bad_repetition);
-  }
-}
 
 // Compact stops where wide reads.
 struct WideOnlyCase {
