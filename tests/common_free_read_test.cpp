@@ -243,6 +243,16 @@ TEST(ReadFree, LongValueAcrossTheReadBuffer) {
   }
 }
 
+// The rest of a line longer than what the reader holds at once.
+TEST(ReadFree, LongRestOfLineDiscarded) {
+  Input in(Dialect::compact, "1 " + std::string(3 << 20, 'x') + "\n9\n");
+  std::int32_t a = 0;
+  in.io.read_free(1, {a});
+  EXPECT_EQ(a, 1);
+  in.io.read_free(1, {a});
+  EXPECT_EQ(a, 9);
+}
+
 // ---- the end branch --------------------------------------------------------------
 
 TEST(ReadFree, EndBranchKeepsTheValuesRead) {
@@ -562,7 +572,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"LoneCarriageReturnIsText", "ab\rcd\n", std::string(50, ' '), "ab\rcd" + std::string(45, ' ')},
         HeaderCase{"ValuesAreNotRead", "  1.5  2.5  3,,/ x\n", std::string(50, ' '),
                    "  1.5  2.5  3,,/ x" + std::string(32, ' ')},
-        HeaderCase{"LongLine", std::string(5000, 'x') + "\n", std::string(50, 'x'), std::string(50, 'x')}),
+        HeaderCase{"LongLine", std::string(5000, 'x') + "\n", std::string(50, 'x'), std::string(50, 'x')},
+        HeaderCase{"LineLongerThanTheReadBuffer", std::string(3 << 20, 'y') + "\r\n", std::string(50, 'y'),
+                   std::string(50, 'y')}),
     case_name);
 
 TEST(ReadTextLine, LastLineWithoutLineEndThenReadStart) {
