@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "disturbing_function.hpp"
 #include "inverse_distance_sum.hpp"
@@ -131,6 +134,8 @@ struct WatchCase {
   std::vector<ClosePair> pairs;
   int expected;
 };
+
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.what; }
 
 class SecularWatch : public ::testing::TestWithParam<WatchCase> {};
 

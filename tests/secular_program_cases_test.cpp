@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct ProgramCase {
   std::string name;
   fs::path dir;
 };
+
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.tool << "/" << c.name; }
 
 std::vector<ProgramCase> cases() {
   std::vector<ProgramCase> found;
