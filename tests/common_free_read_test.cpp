@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RepeatNeverCarriesOver", "3*7\n9\n", "ii", {7, 7}, 9},
         ReadCase{"RepeatedNullsNeverCarryOver", "1 5*\n9\n", "ii", {1, keep}, 9},
         ReadCase{"RepeatAcrossKinds", "2*3 1.5\n9\n", "irr", {3, 3, 1.5}, 9},
-        ReadCase{"RepeatOfOne", "1*8 2\n9\n", "ii", {8, 2}, 9}),
+        ReadCase{"RepeatOfOne", "1*8 2\n9\n", "ii", {8, 2}, 9},
+        ReadCase{"RepeatAtTheLimit", "200000000*4\n9\n", "ii", {4, 4}, 9}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroRepeat", "0*5\n", "r", bad_repetition, "Zero repeat count in item 1 of list input"},
         MalformedCase{"ZeroRepeatOfNulls", "1 2 0*\n", "iii", bad_repetition,
                       "Zero repeat count in item 3 of list input"},
-        MalformedCase{"RepeatAboveTheLimit", "300000000*1\n", "i", bad_repetition,
+        MalformedCase{"RepeatJustAboveTheLimit", "200000001*1\n", "i", bad_repetition,
+                      "Repeat count overflow in item 1 of list input"},
+        MalformedCase{"RepeatAboveTheLimit", "300000000000000000000*1\n", "i", bad_repetition,
                       "Repeat count overflow in item 1 of list input"},
         // No digits before the asterisk, or a sign: compact's repetition
         // error, a malformed value in wide.
