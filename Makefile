@@ -1,6 +1,7 @@
 # Thin front to CMake: `make` builds the six programs into build/bin,
 # `make test` builds and runs every test, `make demo` runs the suite on the
 # bundled examples.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps configure test demo sanitize bench clean

@@ -84,7 +84,7 @@ std::string TextLayer::error_report(const TextError& e) const {
     report += "apparent state: unit " + std::to_string(e.unit) + " ";
     report += e.file.empty() ? std::string("(unnamed)") : "named " + e.file;
     report += "\n";
-    if (!format_in_force_.empty()) report += "last format: " + format_in_force_ + "\n";
+    if (!format_in_force_.empty()) report += "last format: " + std::string(format_in_force_) + "\n";
     report += std::string("lately ") + (last_was_read_ ? "reading" : "writing") + " " +
               (any_sequential_ ? "sequential" : "direct") + " " +
               (any_formatted_ ? "formatted" : "unformatted") + " external IO\n";

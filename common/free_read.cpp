@@ -395,7 +395,7 @@ std::string TextLayer::read_text_line(int unit) {
     text = head.size() > 50 ? head.substr(head.size() - 50) : head;
   }
   text.resize(50, ' ');
-  format_in_force_.clear();
+  format_in_force_ = {};
   return text;
 }
 

@@ -164,7 +164,7 @@ void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<cons
   record_.clear();
   format_fields(record_, format, values, dialect_);
   put(u, record_);
-  format_in_force_.clear();
+  format_in_force_ = {};
 }
 
 void TextLayer::write_free(int unit, std::span<const Value> values) {

@@ -95,7 +95,9 @@ class TextLayer {
   std::string record_;  // scratch for rendering one record
 
   // What the compact report shows: the format in force and the four words.
-  std::string format_in_force_;  // empty: none; "list io"; or a format text
+  // Empty: none; "list io"; "(A76)"; or the text of the format being written
+  // (shown only while that call runs, so the view never outlives it).
+  std::string_view format_in_force_;
   bool last_was_read_ = false;
   bool any_sequential_ = false;
   bool any_formatted_ = false;
