@@ -1,9 +1,7 @@
 // The abnormal end of a run: every open unit written out and closed, then
 // the dialect's report on standard error.
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "text_layer.hpp"
@@ -12,16 +10,6 @@
 namespace suite {
 
 namespace {
-
-void write_stderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // The compact report's first line: context and message.
 std::string compact_error_line(const TextError& e) {
@@ -73,7 +61,7 @@ std::string wide_message(const TextError& e) {
 
 int TextLayer::fail(const TextError& e) {
   close_all_quietly();
-  write_stderr(error_report(e));
+  write_standard_error(error_report(e));
   return dialect_ == Dialect::compact ? 1 : 2;
 }
 

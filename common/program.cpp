@@ -1,10 +1,9 @@
 #include "program.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <string>
+
+#include "unit_stream.hpp"
 
 namespace suite {
 
@@ -15,13 +14,7 @@ void write_stderr_line(std::string_view name, std::string_view message) {
   text += ": ";
   text += message;
   text += "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  write_standard_error(text);
 }
 
 }  // namespace

@@ -8,11 +8,33 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text_layer.hpp"
 
 namespace suite {
+
+// Writes all of `text` to the descriptor; returns 0 or the system's error
+// number, with `written` telling how much went out.
+inline int write_all(int fd, const char* text, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    ssize_t n = ::write(fd, text + written, size - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// A message on standard error, as far as the system takes it.
+inline void write_standard_error(std::string_view text) {
+  std::size_t written;
+  write_all(STDERR_FILENO, text.data(), text.size(), written);
+}
 
 struct TextLayer::Unit {
   int number = 0;
@@ -60,19 +82,10 @@ struct TextLayer::Unit {
 
   // Writes out the pending output; returns 0 or the system's error number.
   int write_out() {
-    std::size_t done = 0;
-    while (done < pending.size()) {
-      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        pending.erase(0, done);
-        return err;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    pending.clear();
-    return 0;
+    std::size_t done;
+    const int err = write_all(fd, pending.data(), pending.size(), done);
+    pending.erase(0, done);
+    return err;
   }
 };
 
