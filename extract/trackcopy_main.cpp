@@ -1,6 +1,7 @@
 // trackcopy: asks for one object number and copies that object's element
 // records of the orbit history, with its eccentricity vector (k, h) and
 // inclination vector (q, p), into "trk" + four digits + ".dat".
+#include <limits>
 #include <string>
 
 #include "history.hpp"
@@ -21,8 +22,12 @@ int main() {
     io.write_free(stdout_unit, {"y genera elementos t a e i nod w M N k h q p"});
     io.write_free(stdout_unit, {});
     io.write_free(stdout_unit, {"Ingrese el numero de objeto"});
-    std::int32_t object = 0;
+    // A null answer ("," or "/") leaves the number as it was: start from a
+    // value no object has, so that it is refused rather than taken as 0.
+    constexpr std::int32_t no_answer = std::numeric_limits<std::int32_t>::min();
+    std::int32_t object = no_answer;
     io.read_free(stdin_unit, {object});
+    if (object == no_answer) throw ProgramError("no object number was given");
     const std::string track_file = track_file_name(object);
 
     open_history(io);

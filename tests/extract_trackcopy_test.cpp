@@ -309,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                    console_report("integer overflow: value outside the 32-bit integer range")},
         AnswerCase{"AboveTheRange", "10000\n", range_refusal("10000")},
         AnswerCase{"Negative", "-1\n", range_refusal("-1")},
-        AnswerCase{"LargestInteger", "2147483647\n", range_refusal("2147483647")}),
+        AnswerCase{"LargestInteger", "2147483647\n", range_refusal("2147483647")},
+        AnswerCase{"NullValue", ",\n", "trackcopy: no object number was given\n"},
+        AnswerCase{"Slash", "/\n", "trackcopy: no object number was given\n"}),
     case_name);
 
 // ---- output that cannot be written ----------------------------------------------------
