@@ -150,6 +150,8 @@ struct IntegerFieldCase {
   const char* text;
 };
 
+void PrintTo(const IntegerFieldCase& c, std::ostream* os) { *os << 'I' << c.width << " of " << c.value; }
+
 class IntegerField : public ::testing::TestWithParam<IntegerFieldCase> {};
 
 TEST_P(IntegerField, RightAlignsOrFillsWithAsterisks) {
@@ -171,6 +173,10 @@ struct TextFieldCase {
   const char* value;
   std::string text;
 };
+
+void PrintTo(const TextFieldCase& c, std::ostream* os) {
+  *os << 'A' << c.width << " of \"" << c.value << '"';
+}
 
 class TextField : public ::testing::TestWithParam<TextFieldCase> {};
 
@@ -222,6 +228,10 @@ struct RecordWidthCase {
   std::vector<Value> values;
   std::size_t width;
 };
+
+void PrintTo(const RecordWidthCase& c, std::ostream* os) {
+  *os << c.format << " with " << c.values.size() << (c.values.size() == 1 ? " value" : " values");
+}
 
 class RecordWidth : public ::testing::TestWithParam<RecordWidthCase> {};
 

@@ -36,6 +36,10 @@ struct CoplanarCase {
   int ns;
 };
 
+void PrintTo(const CoplanarCase& c, std::ostream* os) {
+  *os << "a=" << c.a_body << " planet a=" << c.a_planet << " ns=" << c.ns;
+}
+
 class SecularCoplanarCircles : public ::testing::TestWithParam<CoplanarCase> {};
 
 // Two circular coplanar rings: <1/d> = 2 K(k) / (pi (a + a')), k = 2 sqrt(a a')/(a + a').

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 #include "orbit_sampling.hpp"
 #include "secular_constants.hpp"
@@ -37,6 +38,10 @@ struct CircleCase {
   int ns;
 };
 
+void PrintTo(const CircleCase& c, std::ostream* os) {
+  *os << "a=" << c.a << " i=" << c.i_deg << " N=" << c.N_deg << " P=" << c.P_deg << " ns=" << c.ns;
+}
+
 class SecularCircle : public ::testing::TestWithParam<CircleCase> {};
 
 // e = 0: every sample at distance a, sample j at argument of latitude
@@ -66,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Rings, SecularCircle,
 struct KeplerCase {
   double M, e;
 };
+
+void PrintTo(const KeplerCase& c, std::ostream* os) { *os << "M=" << c.M << " e=" << c.e; }
 
 class SecularKepler : public ::testing::TestWithParam<KeplerCase> {};
 
@@ -144,6 +151,18 @@ struct RefusalCase {
   SecularOrbit orbit;
   SamplingFault::Reason reason;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  const SecularOrbit& o = c.orbit;
+  *os << "a=" << o.a << " e=" << o.e << " i=" << o.i << " N=" << o.N << " P=" << o.P << " (";
+  switch (c.reason) {
+    case SamplingFault::Reason::non_finite_element: *os << "non_finite_element"; break;
+    case SamplingFault::Reason::eccentricity_too_large: *os << "eccentricity_too_large"; break;
+    case SamplingFault::Reason::kepler_step_limit: *os << "kepler_step_limit"; break;
+    case SamplingFault::Reason::anomaly_out_of_reach: *os << "anomaly_out_of_reach"; break;
+  }
+  *os << ')';
+}
 
 class SecularRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "disturbing_function.hpp"
 #include "hill_radius.hpp"
@@ -32,6 +33,10 @@ double laplace_b32_1(double alpha) {
 struct LinearCase {
   double a_body, a_planet, mass;
 };
+
+void PrintTo(const LinearCase& c, std::ostream* os) {
+  *os << "a=" << c.a_body << " planet a=" << c.a_planet << " m=" << c.mass;
+}
 
 class SecularLinearTheory : public ::testing::TestWithParam<LinearCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -63,6 +64,10 @@ struct ModelCase {
   double t0, dt;      // sampling
   int n;
 };
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+  *os << "f=" << c.f0 << ", " << c.n << " points";
+}
 
 class FosylModel : public ::testing::TestWithParam<ModelCase> {};
 

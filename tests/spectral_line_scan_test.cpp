@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "line_scan.hpp"
@@ -31,6 +32,8 @@ struct ScanCase {
   std::vector<double> refined; // expected refinement frequencies, in order
   bool accepted;               // whether they become lines
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanDecisions : public ::testing::TestWithParam<ScanCase> {};
 

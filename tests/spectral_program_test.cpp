@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct FixtureCase {
   const char* tool;
   const char* name;  // folder under fixtures/spectral
 };
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
 
 class KnownCases : public ::testing::TestWithParam<FixtureCase> {};
 
