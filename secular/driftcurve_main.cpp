@@ -78,14 +78,7 @@ int main() {
 
     // The tables live for the whole run; nothing is allocated in the step loop.
     auto samples = std::make_unique<OrbitSamples>();
-    for (int p = 0; p < np; ++p) {
-      try {
-        sample_orbit(planets.orbit[p], first_planet_slot + p, samples_per_orbit, *samples);
-      } catch (const SamplingFault& fault) {
-        throw suite::ProgramError(sampling_refusal("planet " + number_text(static_cast<long>(p + 1)), fault,
-                                                   planets.orbit[p]));
-      }
-    }
+    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
 
     BodyState body{input.a, input.e, input.i, input.N, input.P};
     SecularRates rates{};

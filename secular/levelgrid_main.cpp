@@ -52,14 +52,7 @@ int main() {
                                 " deg give no constant sqrt(1 - e^2) cos i");
 
     auto samples = std::make_unique<OrbitSamples>();
-    for (int p = 0; p < np; ++p) {
-      try {
-        sample_orbit(planets.orbit[p], level_first_planet_slot + p, ns, *samples);
-      } catch (const SamplingFault& fault) {
-        throw suite::ProgramError(sampling_refusal("planet " + number_text(static_cast<long>(p + 1)), fault,
-                                                   planets.orbit[p]));
-      }
-    }
+    sample_planets(planets.orbit.data(), np, level_first_planet_slot, ns, *samples);
 
     // The body of every grid point: a and N as read, e and i from the sweep,
     // P = N + w. The first point is tried before the output file is touched.

@@ -54,9 +54,7 @@ int main() {
     const SecularOrbit nominal = to_radians(input);
     const auto copies = displace_body(nominal);
     for (int c = 0; c < body_copies; ++c) sample_or_refuse(body_copy_name(c), copies[c], body_slot + c, *samples);
-    for (int p = 0; p < np; ++p)
-      sample_or_refuse("planet " + number_text(static_cast<long>(p + 1)), planets.orbit[p], first_planet_slot + p,
-                       *samples);
+    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
 
     PotentialTable R{};
     secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "secular_constants.hpp"
+#include "text_error.hpp"
 
 namespace secular {
 
@@ -37,6 +38,16 @@ std::string sampling_refusal(std::string_view who, const SamplingFault& fault, c
           ", i = " + number_text(o.i / deg_to_rad) + " deg, N = " + number_text(o.N / deg_to_rad) +
           " deg, P = " + number_text(o.P / deg_to_rad) + " deg)";
   return text;
+}
+
+void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples) {
+  for (int p = 0; p < np; ++p) {
+    try {
+      sample_orbit(orbits[p], first_slot + p, ns, samples);
+    } catch (const SamplingFault& fault) {
+      throw suite::ProgramError(sampling_refusal("planet " + number_text(static_cast<long>(p + 1)), fault, orbits[p]));
+    }
+  }
 }
 
 }  // namespace secular

@@ -17,6 +17,10 @@ std::string sampling_refusal(std::string_view who, const SamplingFault& fault, c
 // Names of the body's five orbits in the tools with displaced copies.
 std::string_view body_copy_name(int copy);
 
+// Samples the planets' rings once, planet p into slot first_slot + p; a
+// planet the kernel cannot sample stops the run (suite::ProgramError naming it).
+void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples);
+
 // Shortest text that reads back as the same double ("50", "0.33", "inf").
 std::string number_text(double value);
 std::string number_text(long value);
