@@ -26,7 +26,7 @@ constexpr std::size_t lookahead = 256;
 // Longest repeat count accepted.
 constexpr std::int64_t max_repeat = 200000000;
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using real_text_detail::is_digit;
 
 // "Inf", "Infinity" and "NaN" in any case, with an optional sign.
 bool special_real(const char* b, const char* e, double& v) {
@@ -146,7 +146,7 @@ class FreeReader {
     const ReadItem& item = items_[k];
     if (item.kind == ReadItem::Kind::real) {
       double v;
-      if (parse_real(b, e, v, stop) != RealScan::ok) return false;
+      if (!parse_plain_real(b, e, v, stop) && parse_real(b, e, v, stop) != RealScan::ok) return false;
       if (!ends_value(stop, e)) return false;
       *static_cast<double*>(item.target) = v;
     } else {
