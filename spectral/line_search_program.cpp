@@ -15,9 +15,15 @@ constexpr int line_unit = 2;
 constexpr int report_unit = 3;
 constexpr const char* line_header = "linea                 CCE        vmedio      amplitud";
 
+// The console names the object before its analysis starts, so that a long
+// run shows which object it is working on.
+void write_object_start(TextLayer& io, const SeriesHistory& history, std::int32_t row) {
+  io.write_free(stdout_unit, {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
+  io.write_free(stdout_unit,
+                {"son ", history.series_length[static_cast<std::size_t>(row)], "    datos en la serie temporal"});
+}
+
 void write_report(TextLayer& io, const ObjectReport& r) {
-  io.write_free(stdout_unit, {"CALCULO OBJETO ", r.object});
-  io.write_free(stdout_unit, {"son ", r.length, "    datos en la serie temporal"});
   io.write_free(report_unit, {" "});
   io.write_free(report_unit, {"OBJETO =", r.object});
   io.write_free(report_unit, {"f.error=", r.frequency_error, "    f.ancho=", r.line_width,
@@ -57,7 +63,10 @@ int run_line_search(const LineSearchTool& tool) {
 
     AnalysisWorkspace work(history);
     const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
-    for (std::int32_t row = 0; row < rows; ++row) write_report(io, analyse_object(history, row, work));
+    for (std::int32_t row = 0; row < rows; ++row) {
+      write_object_start(io, history, row);
+      write_report(io, analyse_object(history, row, work));
+    }
 
     io.close_unit(report_unit);
     io.close_unit(line_unit);
