@@ -83,8 +83,12 @@ void read_history(benchmark::State& state, suite::Dialect dialect) {
     suite::open_history(io);
     suite::skip_history_header(io);
     suite::EpochBlock block;
+    suite::ObjectElements record;
     while (suite::read_epoch_record(io, block)) {
-      for (int r = 0; r < block.n; ++r) checksum += suite::read_object_record(io).elements.e;
+      for (int r = 0; r < block.n; ++r) {
+        suite::read_object_record(io, record);
+        checksum += record.elements.e;
+      }
     }
     suite::close_history(io);
   }

@@ -23,7 +23,8 @@ namespace {
 
 // Bytes kept ahead of a value's start, so that a token is scanned in place.
 constexpr std::size_t lookahead = 256;
-// Longest repeat count accepted.
+// Longest repeat count that wide accepts; compact takes any count (a count
+// beyond the call's variables is harmless, since it never carries over).
 constexpr std::int64_t max_repeat = 200000000;
 
 using real_text_detail::is_digit;
@@ -221,7 +222,7 @@ class FreeReader {
       std::int64_t r = 0;
       for (const char* q = b; q < p; ++q) r = std::min<std::int64_t>(r * 10 + (*q - '0'), max_repeat + 1);
       if (p == b || r == 0) fail(ErrorKind::bad_repeat, k);
-      if (r > max_repeat) fail(wide_ ? ErrorKind::repeat_overflow : ErrorKind::bad_repeat, k);
+      if (r > max_repeat && wide_) fail(ErrorKind::repeat_overflow, k);
       const char* v = p + 1;
       std::size_t stop = std::min(items_.size(), k + static_cast<std::size_t>(r));
       if (v == e) return stop;  // r null values
@@ -284,12 +285,18 @@ class FreeReader {
     if (stop != e && last_of_token && k + 1 < items_.size()) fail(ErrorKind::invalid_number, k + 1);
   }
 
-  // After a value: blanks and tabs, then one comma if it comes next.
+  // After a value: blanks and tabs (in wide also a carriage return without
+  // its line feed, which that dialect takes as a blank), then one comma if
+  // it comes next.
   void after_value() {
     for (;;) {
       if (u_.pos == u_.end && u_.fill(1) == 0) return;
       char c = u_.buf[u_.pos];
       if (c == ' ' || c == '\t') {
+        ++u_.pos;
+        continue;
+      }
+      if (c == '\r' && wide_ && !(u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n')) {
         ++u_.pos;
         continue;
       }

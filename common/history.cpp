@@ -15,11 +15,9 @@ bool read_epoch_record(TextLayer& io, EpochBlock& block, bool end_detection) {
   return io.read_free(history_unit, {block.t, block.n}, end_detection);
 }
 
-ObjectElements read_object_record(TextLayer& io) {
-  ObjectElements o;
+void read_object_record(TextLayer& io, ObjectElements& o) {
   ElementSet& el = o.elements;
   io.read_free(history_unit, {o.number, el.a, el.e, el.i, el.node, el.argper, el.M});
-  return o;
 }
 
 void close_history(TextLayer& io) { io.close_unit(history_unit); }

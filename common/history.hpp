@@ -41,8 +41,10 @@ void skip_history_header(TextLayer& io);
 // Reads the next epoch record. With end detection, returns false at the end
 // of the history; without it, the end of the file is an input error.
 bool read_epoch_record(TextLayer& io, EpochBlock& block, bool end_detection = true);
-// Reads the next object record of the current block (no end detection).
-ObjectElements read_object_record(TextLayer& io);
+// Reads the next object record of the current block (no end detection) into
+// the caller's record, in place: a null value or a slash leaves what the
+// record held from the one before, so a reader keeps one record for the pass.
+void read_object_record(TextLayer& io, ObjectElements& record);
 void close_history(TextLayer& io);
 
 inline constexpr double deg_to_rad = 0.017453292519943295;  // atan(1)*4/180

@@ -1,5 +1,6 @@
 #include "program.hpp"
 
+#include <csignal>
 #include <exception>
 #include <string>
 
@@ -25,6 +26,10 @@ void print_note(TextLayer& io, std::string_view name, std::string_view message) 
 }
 
 int run_program(std::string_view name, Dialect dialect, const std::function<void(TextLayer&)>& body) {
+  // A console piped into a program that has stopped reading (as in
+  // "eccpeaks | head") must end the run through the error report, with the
+  // files written out, not by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
   TextLayer io(dialect);
   io.set_program_name(name);
   try {

@@ -27,7 +27,7 @@ int main() {
     constexpr std::int32_t no_answer = std::numeric_limits<std::int32_t>::min();
     std::int32_t object = no_answer;
     io.read_free(stdin_unit, {object});
-    if (object == no_answer) throw ProgramError("no object number was given");
+    if (object == no_answer) throw ProgramError("no object number from 0 to 9999 was given");
     const std::string track_file = track_file_name(object);
 
     open_history(io);
@@ -38,13 +38,14 @@ int main() {
 
     static const FieldFormat record = FieldFormat::parse("(F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)");
     EpochBlock block;
+    ObjectElements o;
     while (read_epoch_record(io, block)) {
       // The copy ends at the first epoch without a record of the object
       // (a block with n = 0 included; a negative n has no records and the
       // scan goes on).
       std::int32_t others = 0;
       for (std::int32_t r = 0; r < block.n; ++r) {
-        const ObjectElements o = read_object_record(io);
+        read_object_record(io, o);
         if (o.number != object) {
           ++others;
           continue;

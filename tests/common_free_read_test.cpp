@@ -286,7 +286,7 @@ struct MalformedCase {
   const char* name;
   std::string_view input;
   const char* kinds;
-  const char* compact;  // the compact report's first line
+  const char* compact;  // the compact report's first line; nullptr: compact reads it
   const char* wide;     // the wide report's message
 };
 
@@ -296,7 +296,7 @@ class Malformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(Malformed, CompactReportAndWideMessage) {
   const MalformedCase& c = GetParam();
-  {
+  if (c.compact) {
     Input in(Dialect::compact, c.input);
     Vars v(c.kinds);
     EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
@@ -369,9 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroRepeat", "0*5\n", "r", bad_repetition, "Zero repeat count in item 1 of list input"},
         MalformedCase{"ZeroRepeatOfNulls", "1 2 0*\n", "iii", bad_repetition,
                       "Zero repeat count in item 3 of list input"},
-        MalformedCase{"RepeatJustAboveTheLimit", "200000001*1\n", "i", bad_repetition,
+        MalformedCase{"RepeatJustAboveTheLimitWide", "200000001*1\n", "i", nullptr,
                       "Repeat count overflow in item 1 of list input"},
-        MalformedCase{"RepeatAboveTheLimit", "300000000000000000000*1\n", "i", bad_repetition,
+        MalformedCase{"RepeatAboveTheLimitWide", "300000000000000000000*1\n", "i", nullptr,
                       "Repeat count overflow in item 1 of list input"},
         // No digits before the asterisk, or a sign: compact's repetition
         // error, a malformed value in wide.
@@ -433,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
         WideOnlyCase{"LeadingSemicolon", ";5\n", "ii", {keep, 5}},
         WideOnlyCase{"InfinityAndNaN", "inf -Infinity NaN +INF\n", "rrrr", {inf, -inf, nan, inf}},
         WideOnlyCase{"LoneCarriageReturn", "1.0\r2.0\n", "rr", {1, 2}},
-        WideOnlyCase{"LoneCarriageReturnFirst", "\r5\n", "i", {5}}),
+        WideOnlyCase{"LoneCarriageReturnFirst", "\r5\n", "i", {5}},
+        WideOnlyCase{"LoneCarriageReturnBeforeComma", "1.0\r,2.0\n", "rr", {1, 2}}),
     case_name);
 
 // Compact accepts the number before a stray character when it is the call's
@@ -469,6 +470,20 @@ TEST(ReadFree, StrayCharacterAfterTheLastValue) {
 }
 
 // A carriage return without its line feed, where a value should begin.
+// Compact has no limit on a repeat count: the surplus of a count larger than
+// the call's variables is lost like the rest of the line.
+TEST(ReadFreeCompact, RepeatCountBeyondWidesLimit) {
+  for (const char* text : {"200000001*4\n9\n", "300000000000000000000*4\n9\n"}) {
+    Input in(Dialect::compact, text);
+    std::int32_t a = 0, b = 0, next = 0;
+    ASSERT_TRUE(in.io.read_free(1, {a, b})) << text;
+    EXPECT_EQ(a, 4);
+    EXPECT_EQ(b, 4);
+    ASSERT_TRUE(in.io.read_free(1, {next}));
+    EXPECT_EQ(next, 9);
+  }
+}
+
 TEST(ReadFreeCompact, LoneCarriageReturnIsAnInvalidNumber) {
   for (std::string_view text : {std::string_view("1.0\r2.0\n"), std::string_view("\r5\n"),
                                 std::string_view("1\r\r\n2\n")}) {

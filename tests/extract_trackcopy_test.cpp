@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "365.25 2 trailing words\n" +
                     "7 0.25D+01 2.0d-1 5 +90. 0 9.05E1 1.0 2.0 3.0\n" + line_9,
                 "7\n", "trk0007.dat", {}, header + t0 + rec1 + t1 + rec2, 0, ""},
+        // A null value or a slash keeps what the record held from the one
+        // before: here e and M of the first epoch's record.
+        RunCase{"NullValuesKeepThePreviousRecordsValues",
+                headers + "0.0 1\n" + line1 + "365.25 1\n7 2.5,,10.0 0.0 0.0 /\n", "7\n", "trk0007.dat", {},
+                header + t0 + rec1 + t1 + rec1, 0, ""},
         RunCase{"LastLineWithoutLineEnd", without_last_line_end(headers + "0.0 2\n" + line_3 + line1), "7\n",
                 "trk0007.dat", {}, header + t0 + rec1, 0, ""},
         RunCase{"ObjectListedTwice", headers + "0.0 3\n" + line1 + line_3 + line2 + "365.25 1\n" + line4,
@@ -310,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AboveTheRange", "10000\n", range_refusal("10000")},
         AnswerCase{"Negative", "-1\n", range_refusal("-1")},
         AnswerCase{"LargestInteger", "2147483647\n", range_refusal("2147483647")},
-        AnswerCase{"NullValue", ",\n", "trackcopy: no object number was given\n"},
-        AnswerCase{"Slash", "/\n", "trackcopy: no object number was given\n"}),
+        AnswerCase{"NullValue", ",\n", "trackcopy: no object number from 0 to 9999 was given\n"},
+        AnswerCase{"Slash", "/\n", "trackcopy: no object number from 0 to 9999 was given\n"}),
     case_name);
 
 // ---- output that cannot be written ----------------------------------------------------
@@ -329,6 +334,21 @@ TEST(TrackcopyFullDisk, FailsWithAReport) {
             "last format: list io\n"
             "lately reading sequential formatted external IO\n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"orbitas.sal", "trk0007.dat"}));
+}
+
+// A console that nobody reads any more ends the run with a report, not by
+// the signal of the broken pipe.
+TEST(TrackcopyClosedConsole, FailsWithAReport) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  const RunResult r = suite_test::run_tool_into_closed_pipe("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "write: Broken pipe\n"
+            "apparent state: unit 6 (unnamed)\n"
+            "last format: list io\n"
+            "lately writing direct formatted external IO\n");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"orbitas.sal"}));
 }
 
 // A copy long enough that the history crosses the reader's buffer and the

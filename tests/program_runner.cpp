@@ -61,7 +61,9 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
                 fs::copy_options::overwrite_existing);
 }
 
-RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
+namespace {
+
+RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text, bool closed_pipe) {
   // Standard streams go through files kept outside the working directory,
   // so that the directory holds only what the program left there.
   ScratchDir io;
@@ -72,11 +74,16 @@ RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_v
   const std::string err = (io.path() / "stderr").string();
   const std::string cwd = dir.path().string();
 
+  int pipe_ends[2] = {-1, -1};
+  if (closed_pipe) {
+    if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    close(pipe_ends[0]);
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int fi = open(in.c_str(), O_RDONLY);
-    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fo = closed_pipe ? pipe_ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fi < 0 || fo < 0 || fe < 0 || chdir(cwd.c_str()) != 0) _exit(126);
     dup2(fi, 0);
@@ -85,13 +92,24 @@ RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_v
     execl(exe.c_str(), tool.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (closed_pipe) close(pipe_ends[1]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   RunResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(out);
+  if (!closed_pipe) r.out = read_file(out);
   r.err = read_file(err);
   return r;
+}
+
+}  // namespace
+
+RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
+  return run(tool, dir, stdin_text, false);
+}
+
+RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
+  return run(tool, dir, stdin_text, true);
 }
 
 }  // namespace suite_test

@@ -40,6 +40,11 @@ class ScratchDir {
 // Runs build/bin/<tool> with its working directory at `dir`.
 RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text = {});
 
+// The same with standard output a pipe that nobody reads any more (as when
+// the console is piped into a program that has stopped); `out` stays empty.
+RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir,
+                                    std::string_view stdin_text = {});
+
 std::string fixture_path(const std::string& name);
 std::string read_file(const std::filesystem::path& path);
 

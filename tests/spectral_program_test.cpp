@@ -330,4 +330,17 @@ TEST(LineSearchProgram, HistoryWithoutEpochsStopsWithEndOfFile) {
   }
 }
 
+// A console that nobody reads any more ends the run with the wide report,
+// not by the signal of the broken pipe.
+TEST(LineSearchProgram, ClosedConsoleStopsWithAReport) {
+  for (const std::string tool : {"eccpeaks", "incpeaks"}) {
+    ScratchDir work;
+    work.write("orbitas.sal", "  cabecera 1\n  cabecera 2\n");
+    const RunResult r = suite_test::run_tool_into_closed_pipe(tool, work);
+    EXPECT_EQ(r.status, 2) << tool;
+    EXPECT_EQ(r.err, "At write in " + tool + " (unit = 6, file = 'standard output')\n"
+                     "Run-time error: Write error: Broken pipe\n");
+  }
+}
+
 }  // namespace
