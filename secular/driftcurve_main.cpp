@@ -82,14 +82,6 @@ int main() {
 
     BodyState body{input.a, input.e, input.i, input.N, input.P};
     SecularRates rates{};
-    // A body that the first step cannot sample is refused before the output
-    // file is touched.
-    if (nsteps > 0) {
-      BodyState first = body;
-      euler_step(first, rates, dt);
-      sample_body(nominal_orbit(first), 1, -dt + dt, *samples);
-    }
-
     io.open_append(1, "driftcurve.sal");
     static const auto line = suite::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
     PotentialTable R{};

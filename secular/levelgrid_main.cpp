@@ -55,14 +55,8 @@ int main() {
     sample_planets(planets.orbit.data(), np, level_first_planet_slot, ns, *samples);
 
     // The body of every grid point: a and N as read, e and i from the sweep,
-    // P = N + w. The first point is tried before the output file is touched.
+    // P = N + w.
     SecularOrbit body = start;
-    {
-      SecularOrbit first = start;
-      first.e = 0.0;
-      first.P = first.N + 0.0 * deg_to_rad;
-      if (level_inclination(K, 0.0, first.i)) sample_body(first, 0, 0, *samples);
-    }
 
     io.open_append(1, "levelgrid.sal");
     static const auto line = suite::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");

@@ -1,6 +1,7 @@
 #include "orbit_sampling.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "secular_constants.hpp"
 
@@ -15,7 +16,7 @@ const char* describe(SamplingFault::Reason reason) {
     case SamplingFault::Reason::kepler_step_limit:
       return "Kepler's equation did not settle within the step limit of its substitution";
     case SamplingFault::Reason::anomaly_out_of_reach:
-      return "the longitude of perihelion is too large to reduce the mean anomaly";
+      return "the longitude of perihelion is so large that whole turns are lost in its rounding";
   }
   return "the orbit cannot be sampled";
 }
@@ -43,21 +44,57 @@ void check_orbit(const SecularOrbit& o) {
   if (!(std::fabs(o.e) < 1.0)) throw SamplingFault(SamplingFault::Reason::eccentricity_too_large);
 }
 
-// Brings M into [0, 2pi] by whole turns; both tests are strict, so 2pi stays.
-double reduce_mean_anomaly(double M) {
-  long steps = 0;
-  while (M > two_pi) {
-    M = M - two_pi;
-    if (++steps > anomaly_reduction_limit) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
-  }
-  while (M < 0.0) {
-    M = M + two_pi;
-    if (++steps > anomaly_reduction_limit) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
-  }
-  return M;
+// Magnitude of |M| after the run of turns that keep it in its binade
+// [low, 2 low), from 256 on: there every turn rounds |M| - two_pi to the
+// binade's spacing u, which is more than twice two_pi's lowest bit, so
+// two_pi/u is never a whole or a half number and every such turn takes away
+// the same multiple of u, nearbyint(two_pi/u)*u. Turn i stays in the binade
+// while the exact |M_(i-1)| - two_pi >= low. Returns 0 when no turn of the
+// run stays in the binade.
+double turns_within_binade(double magnitude) {
+  int exponent;
+  std::frexp(magnitude, &exponent);  // magnitude in [2^(exponent-1), 2^exponent)
+  const double u = std::ldexp(1.0, exponent - 53);
+  const double turn_in_u = two_pi / u;  // exact: a power-of-two scaling
+  const auto d = static_cast<std::int64_t>(std::nearbyint(turn_in_u));
+  const auto c = static_cast<std::int64_t>(std::ceil(turn_in_u));
+  const auto m = static_cast<std::int64_t>(magnitude / u);  // below 2^53
+  const std::int64_t low = std::int64_t{1} << 52;
+  if (d == 0 || m - low < c) return 0.0;
+  const std::int64_t turns = (m - low - c) / d + 1;
+  return static_cast<double>(m - turns * d) * u;
 }
 
 }  // namespace
+
+// Both tests are strict, so 2pi stays. Runs of turns within a binade are
+// taken at once (above), the rest one by one, so the result is bit for bit
+// the turn-by-turn one and a huge finite P costs a few steps per binade.
+double reduce_mean_anomaly(double M) {
+  while (M > two_pi) {
+    if (M >= 256.0) {
+      if (const double rest = turns_within_binade(M); rest != 0.0) {
+        M = rest;
+        continue;
+      }
+    }
+    const double next = M - two_pi;
+    if (next == M) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
+    M = next;
+  }
+  while (M < 0.0) {
+    if (M <= -256.0) {
+      if (const double rest = turns_within_binade(-M); rest != 0.0) {
+        M = -rest;
+        continue;
+      }
+    }
+    const double next = M + two_pi;
+    if (next == M) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
+    M = next;
+  }
+  return M;
+}
 
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples) {
   check_orbit(orbit);

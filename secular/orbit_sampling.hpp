@@ -18,16 +18,22 @@ struct SamplingFault : std::runtime_error {
     non_finite_element,  // an element is NaN or infinite
     eccentricity_too_large,  // |e| >= 1
     kepler_step_limit,  // the substitution did not settle within its step limit
-    anomaly_out_of_reach,  // the mean anomaly is too large to bring into 0..2*pi
+    anomaly_out_of_reach,  // whole turns are lost in the rounding of the mean anomaly
   };
   Reason reason;
   explicit SamplingFault(Reason reason);
 };
 
-// Step limits: far above what any |e| < 1 - 3e-6 needs (about 28/(1 - e)
-// substitutions) and what any |P| below about 6e6 radians needs.
+// Step limit of the substitution: far above what any |e| < 1 - 3e-6 needs
+// (about 28/(1 - e) substitutions).
 inline constexpr long kepler_step_limit = 10'000'000;
-inline constexpr long anomaly_reduction_limit = 1'000'000;
+
+// M brought into [0, 2pi] by whole turns, one rounded subtraction (or
+// addition) of two_pi per turn while M > two_pi (then while M < 0), exactly
+// as turn by turn, however many turns it takes. Throws SamplingFault when a
+// turn leaves M unchanged (|M| so large that two_pi is lost in its
+// rounding), where turning would never end.
+double reduce_mean_anomaly(double M);
 
 // Eccentric anomaly E of E - e sin E = M by the substitution E <- M + e sin E
 // from M + 0.85 s e (s the sign of sin M), repeated while successive values

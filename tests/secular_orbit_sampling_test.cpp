@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <random>
+#include <vector>
 
 #include "orbit_sampling.hpp"
 #include "secular_constants.hpp"
@@ -190,5 +192,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{{2.0, 0.1, 0.1, -inf, 0.3}, R::non_finite_element},
                       RefusalCase{{2.0, 0.1, 0.1, 0.2, 1e300}, R::anomaly_out_of_reach},
                       RefusalCase{{2.0, 0.1, 0.1, 0.2, -1e17}, R::anomaly_out_of_reach}));
+
+// The reduction of the mean anomaly takes runs of turns at once; it must give
+// the very double that turning one by one gives.
+double turn_by_turn(double M) {
+  while (M > two_pi) M = M - two_pi;
+  while (M < 0.0) M = M + two_pi;
+  return M;
+}
+
+TEST(SecularMeanAnomaly, RunsOfTurnsGiveTheTurnByTurnResult) {
+  std::vector<double> values;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> wide(-3.0e6, 3.0e6);
+  for (int n = 0; n < 400; ++n) values.push_back(wide(rng));
+  // Around every binade edge from 64 to 2^22: a few spacings above and below
+  // the edge and above and below the edge plus a few turns.
+  for (int k = 6; k <= 22; ++k) {
+    const double edge = std::ldexp(1.0, k);
+    for (int j = -3; j <= 3; ++j) {
+      double v = edge + j * two_pi;
+      for (int step = 0; step < 4; ++step) v = std::nextafter(v, 0.0);
+      for (int step = 0; step < 8; ++step, v = std::nextafter(v, 4 * edge)) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  }
+  for (double turns : {1.0, 2.0, 1e3, 123456.0, 654321.0}) {
+    values.push_back(turns * two_pi);
+    values.push_back(-turns * two_pi);
+  }
+  for (double v : values) {
+    const double want = turn_by_turn(v);
+    const double got = reduce_mean_anomaly(v);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << std::hexfloat << v << " " << want << " " << got;
+  }
+}
+
+TEST(SecularMeanAnomaly, HugeButFiniteLongitudesAreReduced) {
+  // About 1.1e6 and 1.6e11 turns: the first checked turn by turn, the second
+  // only for landing in [0, 2pi].
+  const double moderate = 4.0e8 * deg_to_rad;
+  EXPECT_EQ(reduce_mean_anomaly(moderate), turn_by_turn(moderate));
+  const double huge = reduce_mean_anomaly(1.0e12);
+  EXPECT_GE(huge, 0.0);
+  EXPECT_LE(huge, two_pi);
+}
 
 }  // namespace
