@@ -296,14 +296,17 @@ class FreeReader {
         ++u_.pos;
         continue;
       }
-      if (c == '\r' && wide_ && !(u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n')) {
+      if (c == ',' || (wide_ && c == ';')) {
         ++u_.pos;
-        continue;
+        return;
       }
-      if (c == ',' || (wide_ && c == ';')) ++u_.pos;
-      return;
+      if (c != '\r' || !wide_ || !lone_carriage_return()) return;
+      ++u_.pos;
     }
   }
+
+  // Whether the carriage return at the read position lacks its line feed.
+  [[gnu::noinline]] bool lone_carriage_return() { return !(u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n'); }
 
   // The rest of the current line is discarded; meeting the end of the file
   // here sets the end-of-file flag.
