@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "disturbing_function.hpp"
-#include "level_map.hpp"
-#include "orbit_sampling.hpp"
-#include "secular_constants.hpp"
+#include "secular/disturbing_function.hpp"
+#include "secular/level_map.hpp"
+#include "secular/orbit_sampling.hpp"
+#include "secular/secular_constants.hpp"
 
 using namespace secular;
 

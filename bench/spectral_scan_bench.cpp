@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analyse_object.hpp"
+#include "spectral/analyse_object.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "disturbing_function.hpp"
-#include "inverse_distance_sum.hpp"
-#include "level_map.hpp"
-#include "orbit_sampling.hpp"
+#include "secular/disturbing_function.hpp"
+#include "secular/inverse_distance_sum.hpp"
+#include "secular/level_map.hpp"
+#include "secular/orbit_sampling.hpp"
 
 using namespace secular;
 

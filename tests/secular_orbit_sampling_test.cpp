@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "orbit_sampling.hpp"
-#include "secular_constants.hpp"
+#include "secular/orbit_sampling.hpp"
+#include "secular/secular_constants.hpp"
 
 using namespace secular;
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <ostream>
 
-#include "disturbing_function.hpp"
-#include "hill_radius.hpp"
-#include "orbit_sampling.hpp"
+#include "secular/disturbing_function.hpp"
+#include "secular/hill_radius.hpp"
+#include "secular/orbit_sampling.hpp"
 
 using namespace secular;
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "analyse_object.hpp"
+#include "spectral/analyse_object.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "fosyl.hpp"
+#include "spectral/fosyl.hpp"
 
 namespace {
 

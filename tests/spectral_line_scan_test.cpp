@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "line_scan.hpp"
+#include "spectral/line_scan.hpp"
 
 namespace {
 

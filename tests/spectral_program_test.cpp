@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "free_write.hpp"
+#include "text/free_write.hpp"
 #include "program_runner.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "series_history.hpp"
+#include "spectral/series_history.hpp"
 
 namespace {
 

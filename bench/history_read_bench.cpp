@@ -1,0 +1,108 @@
+// Reading speed of the orbit history: a generated orbitas.sal of about
+// 120 MB (typical object lines of seven numbers) read record by record
+// through the history reader, in both dialects.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "history/history.hpp"
+#include "text/program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int objects = 4000;
+constexpr int epochs = 300;
+
+void append_real(std::string& s, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 9);
+  s.append(buf, r.ptr);
+  s.push_back(' ');
+}
+
+// Writes the history into a fresh directory once and returns its size.
+std::uintmax_t make_history(const fs::path& dir) {
+  std::ofstream out(dir / "orbitas.sal", std::ios::binary);
+  out << " synthetic history for the reading benchmark\n t  n / obj a e i nodo argper anomed\n";
+  std::string line;
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) / 16777216.0;
+  };
+  for (int k = 0; k < epochs; ++k) {
+    line.clear();
+    append_real(line, 1000.0 * k);
+    line += std::to_string(objects) + "\n";
+    for (int j = 1; j <= objects; ++j) {
+      line += std::to_string(j);
+      line.push_back(' ');
+      append_real(line, 2.0 + next());
+      append_real(line, 0.3 * next());
+      append_real(line, 30.0 * next());
+      append_real(line, 360.0 * next());
+      append_real(line, 360.0 * next());
+      append_real(line, 360.0 * next());
+      line.back() = '\n';
+    }
+    out << line;
+  }
+  out.close();
+  return fs::file_size(dir / "orbitas.sal");
+}
+
+struct HistoryDir {
+  fs::path dir;
+  std::uintmax_t bytes = 0;
+  HistoryDir() {
+    std::string templ = (fs::temp_directory_path() / "history-bench-XXXXXX").string();
+    if (!mkdtemp(templ.data())) std::abort();
+    dir = templ;
+    bytes = make_history(dir);
+  }
+  ~HistoryDir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+void read_history(benchmark::State& state, suite::Dialect dialect) {
+  static HistoryDir history;
+  const fs::path here = fs::current_path();
+  fs::current_path(history.dir);
+  double checksum = 0;
+  for (auto _ : state) {
+    suite::TextLayer io(dialect);
+    suite::open_history(io);
+    suite::skip_history_header(io);
+    suite::EpochBlock block;
+    suite::ObjectElements record;
+    while (suite::read_epoch_record(io, block)) {
+      for (int r = 0; r < block.n; ++r) {
+        suite::read_object_record(io, record);
+        checksum += record.elements.e;
+      }
+    }
+    suite::close_history(io);
+  }
+  benchmark::DoNotOptimize(checksum);
+  fs::current_path(here);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
+}
+
+void BM_history_read_compact(benchmark::State& state) { read_history(state, suite::Dialect::compact); }
+void BM_history_read_wide(benchmark::State& state) { read_history(state, suite::Dialect::wide); }
+
+BENCHMARK(BM_history_read_compact)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_history_read_wide)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

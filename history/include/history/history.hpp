@@ -1,0 +1,58 @@
+// Reader of the orbit history `orbitas.sal`: two header lines, then epoch
+// blocks of an epoch record (t, n) followed by n object records (number,
+// a, e, i, node, argper, M), every record read free-form.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "text/text_layer.hpp"
+
+namespace suite {
+
+inline constexpr int history_unit = 1;
+inline constexpr const char* history_file = "orbitas.sal";
+
+// Osculating heliocentric elements of one object, angles in degrees.
+struct ElementSet {
+  double a = 0;       // semimajor axis, AU
+  double e = 0;       // eccentricity
+  double i = 0;       // inclination, degrees
+  double node = 0;    // longitude of the ascending node, degrees
+  double argper = 0;  // argument of perihelion, degrees
+  double M = 0;       // mean anomaly, degrees
+};
+
+struct ObjectElements {
+  std::int32_t number = 0;  // object number, the link between epochs
+  ElementSet elements;
+};
+
+struct EpochBlock {
+  double t = 0;         // epoch time, integrator's time unit
+  std::int32_t n = 0;   // object records that follow; n <= 0: none
+};
+
+// Opens orbitas.sal on unit 1 with open_default (a missing file is created
+// empty), positioned at the first header line.
+void open_history(TextLayer& io);
+// Consumes the two header lines.
+void skip_history_header(TextLayer& io);
+// Reads the next epoch record. With end detection, returns false at the end
+// of the history; without it, the end of the file is an input error.
+bool read_epoch_record(TextLayer& io, EpochBlock& block, bool end_detection = true);
+// Reads the next object record of the current block (no end detection) into
+// the caller's record, in place: a null value or a slash leaves what the
+// record held from the one before, so a reader keeps one record for the pass.
+void read_object_record(TextLayer& io, ObjectElements& record);
+void close_history(TextLayer& io);
+
+inline constexpr double deg_to_rad = 0.017453292519943295;  // atan(1)*4/180
+
+// Eccentricity vector (k, h) = e (cos w, sin w), w = (node + argper) in
+// radians, the sum taken in degrees and not reduced.
+std::pair<double, double> ecc_vector(double e, double node, double argper);
+// Inclination vector (q, p) = i (cos node, sin node), amplitude in degrees.
+std::pair<double, double> inc_vector(double i, double node);
+
+}  // namespace suite

@@ -1,0 +1,104 @@
+// driftcurve: the secular evolution of one small body under planets on fixed
+// orbits, by explicit Euler steps of e, i, node and perihelion with the rates
+// of the averaged disturbing function; one line per step in driftcurve.sal.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "secular/disturbing_function.hpp"
+#include "secular/hill_radius.hpp"
+#include "secular/orbit_sampling.hpp"
+#include "text/program.hpp"
+#include "secular/sampling_report.hpp"
+#include "secular/secular_constants.hpp"
+#include "secular/secular_input.hpp"
+
+namespace {
+
+using namespace secular;
+
+constexpr int samples_per_orbit = 400;
+constexpr double days_per_unit = 365.25;  // rates per year
+
+// The integrated state: a fixed, e and i free, N and P in degrees with one
+// wrap correction per step.
+struct BodyState {
+  double a, e, i, N, P;
+};
+
+double wrap_once(double angle) {
+  if (angle >= 360.0) angle = angle - 360.0;
+  if (angle < 0.0) angle = angle + 360.0;
+  return angle;
+}
+
+void euler_step(BodyState& s, const SecularRates& r, double dt) {
+  s.e = s.e + r.de * dt;
+  s.i = s.i + r.di * dt;
+  s.N = wrap_once(s.N + r.dN * dt);
+  s.P = wrap_once(s.P + r.dP * dt);
+}
+
+SecularOrbit nominal_orbit(const BodyState& s) {
+  return SecularOrbit{s.a, s.e, s.i * deg_to_rad, s.N * deg_to_rad, s.P * deg_to_rad};
+}
+
+// Samples the body and its four copies into slots 1..5; a refusal names the
+// step and the time.
+void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples& samples) {
+  const auto copies = displace_body(nominal);
+  for (int c = 0; c < body_copies; ++c) {
+    try {
+      sample_orbit(copies[c], body_slot + c, samples_per_orbit, samples);
+    } catch (const SamplingFault& fault) {
+      throw suite::ProgramError("step " + number_text(step) + " (t = " + number_text(t) + " years): " +
+                                sampling_refusal(body_copy_name(c), fault, copies[c]));
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  return suite::run_program("driftcurve", suite::Dialect::compact, [](suite::TextLayer& io) {
+    io.open_existing(1, "driftcurve.ent");
+    const double m0 = read_central_mass(io, 1);
+    const BodyElements input = read_body(io, 1);
+    PlanetTable planets;
+    read_planets(io, 1, max_planets, planets);
+    double dt = 0.0;
+    std::int32_t nsteps = 0;
+    read_steps(io, 1, dt, nsteps);
+    io.close_unit(1);
+
+    const int np = planets.used();
+    std::array<double, max_planets> hill{};
+    for (int p = 0; p < np; ++p) hill[p] = hill_radius(planets.orbit[p].a, planets.mass[p], m0);
+
+    // The tables live for the whole run; nothing is allocated in the step loop.
+    auto samples = std::make_unique<OrbitSamples>();
+    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
+
+    BodyState body{input.a, input.e, input.i, input.N, input.P};
+    SecularRates rates{};
+    io.open_append(1, "driftcurve.sal");
+    static const auto line = suite::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
+    PotentialTable R{};
+    double t = -dt;
+    for (std::int32_t step = 1; step <= nsteps; ++step) {
+      t = t + dt;
+      euler_step(body, rates, dt);
+      const SecularOrbit nominal = nominal_orbit(body);
+      sample_body(nominal, step, t, *samples);
+      const std::int32_t flag =
+          secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, hill.data(), R);
+      double r_total = 0.0;
+      for (int p = 0; p < np; ++p) r_total += R[0][p];
+      rates = secular_rates(potential_slopes(R, np), nominal.a, nominal.e, nominal.i, m0, days_per_unit);
+      io.write_fields(1, line, {t, body.a, body.e, body.i, body.N, body.P, rates.de, rates.di, rates.dN,
+                                rates.dP, r_total, flag});
+    }
+    io.close_unit(1);
+  });
+}

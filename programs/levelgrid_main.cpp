@@ -1,0 +1,78 @@
+// levelgrid: the averaged disturbing function over a grid of argument of
+// perihelion (0..180 degrees) and eccentricity (0.00..0.99) at the fixed
+// Kozai-type constant sqrt(1 - e^2) cos i of the input body; appended to
+// levelgrid.sal with a progress line per argument of perihelion.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "secular/level_map.hpp"
+#include "secular/orbit_sampling.hpp"
+#include "text/program.hpp"
+#include "secular/sampling_report.hpp"
+#include "secular/secular_constants.hpp"
+#include "secular/secular_input.hpp"
+
+namespace {
+
+using namespace secular;
+
+constexpr int ns = level_samples_per_orbit;
+
+std::string grid_point_text(std::int32_t w, std::int32_t l) {
+  std::string e = number_text(static_cast<long>(l));
+  if (e.size() < 2) e.insert(0, "0");
+  return "grid point w = " + number_text(static_cast<long>(w)) + " deg, e = 0." + e;
+}
+
+void sample_body(const SecularOrbit& orbit, std::int32_t w, std::int32_t l, OrbitSamples& samples) {
+  try {
+    sample_orbit(orbit, level_body_slot, ns, samples);
+  } catch (const SamplingFault& fault) {
+    throw suite::ProgramError(grid_point_text(w, l) + ": " + sampling_refusal("the body", fault, orbit));
+  }
+}
+
+}  // namespace
+
+int main() {
+  return suite::run_program("levelgrid", suite::Dialect::compact, [](suite::TextLayer& io) {
+    io.open_existing(1, "levelgrid.ent");
+    const BodyElements input = read_body(io, 1);
+    PlanetTable planets;
+    read_planets(io, 1, level_max_planets, planets);
+    io.close_unit(1);
+    const int np = planets.used();
+
+    const SecularOrbit start = to_radians(input);
+    const double K = kozai_constant(start.e, start.i);
+    if (std::isnan(K))
+      throw suite::ProgramError("the body's e = " + number_text(input.e) + " and i = " + number_text(input.i) +
+                                " deg give no constant sqrt(1 - e^2) cos i");
+
+    auto samples = std::make_unique<OrbitSamples>();
+    sample_planets(planets.orbit.data(), np, level_first_planet_slot, ns, *samples);
+
+    // The body of every grid point: a and N as read, e and i from the sweep,
+    // P = N + w.
+    SecularOrbit body = start;
+
+    io.open_append(1, "levelgrid.sal");
+    static const auto line = suite::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
+    for (std::int32_t iw = 0; iw <= 180; ++iw) {
+      const double w = static_cast<double>(iw);
+      io.write_free(1, {"    "});
+      io.write_free(suite::stdout_unit, {"  w =  ", w});
+      body.P = start.N + w * deg_to_rad;
+      for (std::int32_t l = 0; l < level_eccentricities; ++l) {
+        body.e = static_cast<double>(l) * 0.01;
+        if (!level_inclination(K, body.e, body.i)) break;
+        sample_body(body, iw, l, *samples);
+        const double r_total = level_potential(*samples, planets.mass.data(), np, ns);
+        io.write_fields(1, line, {w, body.i / deg_to_rad, body.e, K, r_total});
+      }
+    }
+    io.close_unit(1);
+  });
+}

@@ -1,0 +1,21 @@
+// The whole run of a spectral line search program: start-up lines, loading
+// the history, one analysis and report per object, and the line table.
+#pragma once
+
+#include <string_view>
+
+#include "spectral/series_value.hpp"
+
+namespace suite {
+
+struct LineSearchTool {
+  std::string_view name;         // program name, for its notices
+  std::string_view line_file;    // table of accepted lines, "<name>.sal"
+  std::string_view report_file;  // per-object reports, "<name>.det"
+  SeriesValue value;             // component of the records analysed
+};
+
+// Runs the program; returns its exit status.
+int run_line_search(const LineSearchTool& tool);
+
+}  // namespace suite

@@ -1,0 +1,77 @@
+// pullslope: the averaged disturbing function of each planet on one small
+// body, its slopes in e, i, node and perihelion, and the secular rates per
+// century; one block of nine lines appended to pullslope.sal.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "secular/disturbing_function.hpp"
+#include "secular/orbit_sampling.hpp"
+#include "text/program.hpp"
+#include "secular/sampling_report.hpp"
+#include "secular/secular_input.hpp"
+
+namespace {
+
+using namespace secular;
+
+constexpr int samples_per_orbit = 400;
+
+void sample_or_refuse(std::string_view who, const SecularOrbit& orbit, int slot, OrbitSamples& samples) {
+  try {
+    sample_orbit(orbit, slot, samples_per_orbit, samples);
+  } catch (const SamplingFault& fault) {
+    throw suite::ProgramError(sampling_refusal(who, fault, orbit));
+  }
+}
+
+// A table line: the label, then one value per planet. With more than eight
+// planets the format starts again on a continuation line whose label field
+// is blank, followed by the remaining values.
+void write_table_line(suite::TextLayer& io, std::string_view label, const std::array<double, max_planets>& v,
+                      int np) {
+  static const auto format = suite::FieldFormat::parse("(A20,8E15.6)");
+  std::vector<suite::Value> values;
+  values.reserve(max_planets + 1);
+  values.emplace_back(label);
+  for (int p = 0; p < np; ++p) values.emplace_back(v[p]);
+  io.write_fields(1, format, values);
+}
+
+}  // namespace
+
+int main() {
+  return suite::run_program("pullslope", suite::Dialect::compact, [](suite::TextLayer& io) {
+    io.open_existing(1, "pullslope.ent");
+    const double m0 = read_central_mass(io, 1);
+    const BodyElements input = read_body(io, 1);
+    PlanetTable planets;
+    read_planets(io, 1, max_planets, planets);
+    io.close_unit(1);
+    const int np = planets.used();
+
+    auto samples = std::make_unique<OrbitSamples>();
+    const SecularOrbit nominal = to_radians(input);
+    const auto copies = displace_body(nominal);
+    for (int c = 0; c < body_copies; ++c) sample_or_refuse(body_copy_name(c), copies[c], body_slot + c, *samples);
+    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
+
+    PotentialTable R{};
+    secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);
+    const PotentialSlopes slopes = potential_slopes(R, np);
+    const SecularRates rates = secular_rates_per_century(slopes, nominal.a, nominal.e, nominal.i, m0);
+
+    io.open_append(1, "pullslope.sal");
+    io.write_free(1, {"Rsec y derivadas parciales generadas por cada planeta"});
+    write_table_line(io, "Rsec  ", R[0], np);
+    write_table_line(io, "dR/de  ", slopes.dR_de, np);
+    write_table_line(io, "dR/di  ", slopes.dR_di, np);
+    write_table_line(io, "dR/dN  ", slopes.dR_dN, np);
+    write_table_line(io, "dR/dP  ", slopes.dR_dP, np);
+    static const auto rate_line = suite::FieldFormat::parse("(A20,4E15.6)");
+    io.write_fields(1, rate_line, {"d(eiNP)/dt total =  ", rates.de, rates.di, rates.dN, rates.dP});
+    io.write_free(1, {"(derivadas de angulos en grados por siglo)"});
+    io.write_free(1, {"  "});
+    io.close_unit(1);
+  });
+}

@@ -1,0 +1,72 @@
+// The secular (orbit-averaged) disturbing function of a set of planets on a
+// small body, its one-sided slopes in e, i, node and perihelion from four
+// displaced copies of the body, and the secular rates from Lagrange's
+// equations for an averaged function.
+#pragma once
+
+#include <array>
+
+#include "secular/inverse_distance_sum.hpp"
+#include "secular/orbit_samples.hpp"
+#include "secular/secular_orbit.hpp"
+
+namespace secular {
+
+// Orbit slots of the tools with displaced copies: 1 the body, 2..5 its
+// copies, 6.. the planets in input order.
+inline constexpr int body_slot = 1;
+inline constexpr int first_planet_slot = 6;
+inline constexpr int body_copies = 5;
+
+// The displacements of copies 2..5: e, i (rad), N (rad), P (rad).
+inline constexpr double e_step = 0.0001;
+inline constexpr double i_step = 0.0003;
+inline constexpr double node_step = 0.0006;
+inline constexpr double perihelion_step = 0.0006;
+
+// The body (index 0) and its copies with e + 0.0001, i + 0.0003, N + 0.0006
+// and P + 0.0006; the node copy keeps P, so its argument of perihelion is
+// 0.0006 smaller.
+std::array<SecularOrbit, body_copies> displace_body(const SecularOrbit& body);
+
+// R[c][p]: the averaged disturbing function of planet p on copy c, AU^2/day^2.
+using PotentialTable = PairSumTable;
+
+// Fills R for the five copies and planets 0..np-1 from rings of ns samples:
+// k^2 R m_p / (ns ns), where R is the double sum of 1/distance taken body
+// sample outermost, then copy, planet and planet sample. Direct part only.
+void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
+                       PotentialTable& R);
+
+// The same, watching for close approaches: returns the planet number (1 for
+// the first) of the last pair, in that loop order, closer than its planet's
+// Hill radius, or 0.
+int secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
+                      const double* hill_radius, PotentialTable& R);
+
+// Forward differences of R per planet and their sums over the planets in
+// input order.
+struct PotentialSlopes {
+  std::array<double, max_planets> dR_de{}, dR_di{}, dR_dN{}, dR_dP{};
+  double S_e = 0.0, S_i = 0.0, S_N = 0.0, S_P = 0.0;
+};
+PotentialSlopes potential_slopes(const PotentialTable& R, int np);
+
+// de/dt per time unit and di/dt, dN/dt, dP/dt in degrees per time unit.
+struct SecularRates {
+  double de = 0.0, di = 0.0, dN = 0.0, dP = 0.0;
+};
+
+// Lagrange's equations for e, i, node and longitude of perihelion, per
+// `days_per_unit` days, as the evolution tool groups them; a, e, i (radians)
+// of the nominal body, central mass M0 in solar masses. Singular at e = 0 and
+// sin i = 0, where the IEEE values are returned as they come out.
+SecularRates secular_rates(const PotentialSlopes& slopes, double a, double e, double i,
+                           double central_mass, double days_per_unit);
+
+// The same equations per Julian century in the derivative table's grouping,
+// with q = eta/G and i/2 formed as i*0.5.
+SecularRates secular_rates_per_century(const PotentialSlopes& slopes, double a, double e, double i,
+                                       double central_mass);
+
+}  // namespace secular

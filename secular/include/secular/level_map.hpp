@@ -1,0 +1,32 @@
+// The level map of the averaged disturbing function over argument of
+// perihelion and eccentricity at a fixed Kozai-type constant
+// K = sqrt(1 - e^2) cos i: the grid orbits and the value at one grid point.
+#pragma once
+
+#include "secular/orbit_samples.hpp"
+#include "secular/secular_orbit.hpp"
+
+namespace secular {
+
+// Slots of the level map: 1 the body, 2.. the planets in input order.
+inline constexpr int level_body_slot = 1;
+inline constexpr int level_first_planet_slot = 2;
+inline constexpr int level_max_planets = 9;
+inline constexpr int level_samples_per_orbit = 200;
+inline constexpr int level_eccentricities = 100;  // e = 0.00 .. 0.99
+
+double kozai_constant(double e, double i);
+
+// The inclination that keeps K at eccentricity e, acos(K / sqrt(1 - e^2)),
+// or false when |K / sqrt(1 - e^2)| > 1 and the sweep over e ends.
+bool level_inclination(double kozai, double e, double& i);
+
+// Sum over the planets of m_p <1/distance>: for each planet the double sum
+// over body samples (outermost) and planet samples of 1/distance, times
+// m_p / (ns ns), added in input order. Without the factor k^2.
+double level_potential(const OrbitSamples& samples, const double* mass, int np, int ns);
+
+// The same from the plain reference loop, for checking the fast one.
+double level_potential_plain(const OrbitSamples& samples, const double* mass, int np, int ns);
+
+}  // namespace secular

@@ -1,0 +1,52 @@
+// Turning one orbit into its ring of positions: the Kepler equation by plain
+// substitution, and the positions at Ns equally spaced mean longitudes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "secular/orbit_samples.hpp"
+#include "secular/secular_orbit.hpp"
+
+namespace secular {
+
+// Why an orbit could not be sampled. The substitution and the reduction of
+// the mean anomaly are only sure to end for a finite orbit with |e| < 1; the
+// kernel refuses anything else instead of looping for ever.
+struct SamplingFault : std::runtime_error {
+  enum class Reason {
+    non_finite_element,  // an element is NaN or infinite
+    eccentricity_too_large,  // |e| >= 1
+    kepler_step_limit,  // the substitution did not settle within its step limit
+    anomaly_out_of_reach,  // whole turns are lost in the rounding of the mean anomaly
+  };
+  Reason reason;
+  explicit SamplingFault(Reason reason);
+};
+
+// Step limit of the substitution: far above what any |e| < 1 - 3e-6 needs
+// (about 28/(1 - e) substitutions).
+inline constexpr long kepler_step_limit = 10'000'000;
+
+// M brought into [0, 2pi] by whole turns, one rounded subtraction (or
+// addition) of two_pi per turn while M > two_pi (then while M < 0), exactly
+// as turn by turn, however many turns it takes. Throws SamplingFault when a
+// turn leaves M unchanged (|M| so large that two_pi is lost in its
+// rounding), where turning would never end.
+double reduce_mean_anomaly(double M);
+
+// Eccentric anomaly E of E - e sin E = M by the substitution E <- M + e sin E
+// from M + 0.85 s e (s the sign of sin M), repeated while successive values
+// differ by more than 1e-12. Throws SamplingFault at the step limit.
+double solve_kepler(double M, double e);
+
+// Fills samples 1..ns of `slot` with the positions of `orbit` at the mean
+// longitudes (j/ns)*2pi. Reads nothing but its arguments, so slots can be
+// filled in any order. Throws SamplingFault for an orbit it cannot sample;
+// the slot is then left partly written.
+void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples);
+
+// The reason a fault gives, in words ("an element is not finite", ...).
+const char* describe(SamplingFault::Reason reason);
+
+}  // namespace secular

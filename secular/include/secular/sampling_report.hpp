@@ -1,0 +1,28 @@
+// Words for a refusal of the sampling kernel: which orbit, why, and its
+// elements, for the message a secular tool stops with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "secular/orbit_sampling.hpp"
+#include "secular/secular_orbit.hpp"
+
+namespace secular {
+
+// "<who> cannot be sampled: <reason> (a = 2.5 AU, e = 1.2, i = 10 deg, N = 80 deg,
+// P = 150 deg)", angles shown in degrees.
+std::string sampling_refusal(std::string_view who, const SamplingFault& fault, const SecularOrbit& orbit);
+
+// Names of the body's five orbits in the tools with displaced copies.
+std::string_view body_copy_name(int copy);
+
+// Samples the planets' rings once, planet p into slot first_slot + p; a
+// planet the kernel cannot sample stops the run (suite::ProgramError naming it).
+void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples);
+
+// Shortest text that reads back as the same double ("50", "0.33", "inf").
+std::string number_text(double value);
+std::string number_text(long value);
+
+}  // namespace secular

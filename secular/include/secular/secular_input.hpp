@@ -1,0 +1,46 @@
+// Reading the input files of the three secular tools: header lines read whole
+// and ignored, each number line one free-form record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "secular/inverse_distance_sum.hpp"
+#include "secular/secular_orbit.hpp"
+#include "text/text_layer.hpp"
+
+namespace secular {
+
+// The body as read: a (AU), e, and i, N, P in degrees.
+struct BodyElements {
+  double a = 0.0, e = 0.0, i = 0.0, N = 0.0, P = 0.0;
+};
+
+// Planets in input order, angles converted to radians, masses in solar masses.
+struct PlanetTable {
+  std::int32_t count = 0;  // as read; no record is read when it is 0 or less
+  std::array<SecularOrbit, max_planets> orbit{};
+  std::array<double, max_planets> mass{};
+
+  int used() const { return count > 0 ? count : 0; }
+};
+
+// A header line, then the central mass in solar masses.
+double read_central_mass(suite::TextLayer& io, int unit);
+
+// A header line, then a e i N P.
+BodyElements read_body(suite::TextLayer& io, int unit);
+
+// A header line, then the planet count; a count above `capacity` is refused
+// (suite::ProgramError) before any planet record is read. Then a header line
+// and one record a e i N P m per planet.
+void read_planets(suite::TextLayer& io, int unit, int capacity, PlanetTable& planets);
+
+// A header line, then the time step in years and the number of steps.
+void read_steps(suite::TextLayer& io, int unit, double& dt, std::int32_t& nsteps);
+
+// The body's orbit with its angles converted to radians.
+SecularOrbit to_radians(const BodyElements& body);
+
+}  // namespace secular

@@ -1,0 +1,45 @@
+#include "secular/level_map.hpp"
+
+#include <cmath>
+
+#include "secular/inverse_distance_sum.hpp"
+
+namespace secular {
+
+double kozai_constant(double e, double i) { return std::sqrt(1.0 - e * e) * std::cos(i); }
+
+bool level_inclination(double kozai, double e, double& i) {
+  const double c = kozai / std::sqrt(1.0 - e * e);
+  if (std::fabs(c) > 1.0) return false;
+  i = std::acos(c);
+  return true;
+}
+
+namespace {
+
+template <bool Plain>
+double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns) {
+  if (np <= 0) return 0.0;
+  PairSumTable sums{};
+  const RingPairs rings{&samples, level_body_slot, 1, level_first_planet_slot, np, ns, 1, ns + 1};
+  if constexpr (Plain)
+    add_inverse_distances_plain(rings, sums);
+  else
+    add_inverse_distances(rings, sums);
+  const double pairs = static_cast<double>(ns * ns);
+  double total = 0.0;
+  for (int p = 0; p < np; ++p) total += sums[0][p] * mass[p] / pairs;
+  return total;
+}
+
+}  // namespace
+
+double level_potential(const OrbitSamples& samples, const double* mass, int np, int ns) {
+  return level_sum<false>(samples, mass, np, ns);
+}
+
+double level_potential_plain(const OrbitSamples& samples, const double* mass, int np, int ns) {
+  return level_sum<true>(samples, mass, np, ns);
+}
+
+}  // namespace secular

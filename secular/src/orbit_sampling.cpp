@@ -1,0 +1,124 @@
+#include "secular/orbit_sampling.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "secular/secular_constants.hpp"
+
+namespace secular {
+
+const char* describe(SamplingFault::Reason reason) {
+  switch (reason) {
+    case SamplingFault::Reason::non_finite_element:
+      return "an orbital element is not a finite number";
+    case SamplingFault::Reason::eccentricity_too_large:
+      return "the eccentricity is not below 1 in magnitude";
+    case SamplingFault::Reason::kepler_step_limit:
+      return "Kepler's equation did not settle within the step limit of its substitution";
+    case SamplingFault::Reason::anomaly_out_of_reach:
+      return "the longitude of perihelion is so large that whole turns are lost in its rounding";
+  }
+  return "the orbit cannot be sampled";
+}
+
+SamplingFault::SamplingFault(Reason reason) : std::runtime_error(describe(reason)), reason(reason) {}
+
+double solve_kepler(double M, double e) {
+  const double s = std::sin(M) >= 0.0 ? 1.0 : -1.0;
+  double e_old = M + 0.85 * s * e;
+  for (long step = 0; step < kepler_step_limit; ++step) {
+    const double e_new = M + e * std::sin(e_old);
+    // A difference that is not a number fails the test and ends the loop too.
+    if (!(std::fabs(e_new - e_old) > 1e-12)) return e_new;
+    e_old = e_new;
+  }
+  throw SamplingFault(SamplingFault::Reason::kepler_step_limit);
+}
+
+namespace {
+
+void check_orbit(const SecularOrbit& o) {
+  if (!std::isfinite(o.a) || !std::isfinite(o.e) || !std::isfinite(o.i) ||
+      !std::isfinite(o.N) || !std::isfinite(o.P))
+    throw SamplingFault(SamplingFault::Reason::non_finite_element);
+  if (!(std::fabs(o.e) < 1.0)) throw SamplingFault(SamplingFault::Reason::eccentricity_too_large);
+}
+
+// Magnitude of |M| after the run of turns that keep it in its binade
+// [low, 2 low), from 256 on: there every turn rounds |M| - two_pi to the
+// binade's spacing u, which is more than twice two_pi's lowest bit, so
+// two_pi/u is never a whole or a half number and every such turn takes away
+// the same multiple of u, nearbyint(two_pi/u)*u. Turn i stays in the binade
+// while the exact |M_(i-1)| - two_pi >= low. Returns 0 when no turn of the
+// run stays in the binade.
+double turns_within_binade(double magnitude) {
+  int exponent;
+  std::frexp(magnitude, &exponent);  // magnitude in [2^(exponent-1), 2^exponent)
+  const double u = std::ldexp(1.0, exponent - 53);
+  const double turn_in_u = two_pi / u;  // exact: a power-of-two scaling
+  const auto d = static_cast<std::int64_t>(std::nearbyint(turn_in_u));
+  const auto c = static_cast<std::int64_t>(std::ceil(turn_in_u));
+  const auto m = static_cast<std::int64_t>(magnitude / u);  // below 2^53
+  const std::int64_t low = std::int64_t{1} << 52;
+  if (d == 0 || m - low < c) return 0.0;
+  const std::int64_t turns = (m - low - c) / d + 1;
+  return static_cast<double>(m - turns * d) * u;
+}
+
+}  // namespace
+
+// Both tests are strict, so 2pi stays. Runs of turns within a binade are
+// taken at once (above), the rest one by one, so the result is bit for bit
+// the turn-by-turn one and a huge finite P costs a few steps per binade.
+double reduce_mean_anomaly(double M) {
+  while (M > two_pi) {
+    if (M >= 256.0) {
+      if (const double rest = turns_within_binade(M); rest != 0.0) {
+        M = rest;
+        continue;
+      }
+    }
+    const double next = M - two_pi;
+    if (next == M) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
+    M = next;
+  }
+  while (M < 0.0) {
+    if (M <= -256.0) {
+      if (const double rest = turns_within_binade(-M); rest != 0.0) {
+        M = -rest;
+        continue;
+      }
+    }
+    const double next = M + two_pi;
+    if (next == M) throw SamplingFault(SamplingFault::Reason::anomaly_out_of_reach);
+    M = next;
+  }
+  return M;
+}
+
+void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples) {
+  check_orbit(orbit);
+  const double a = orbit.a, e = orbit.e, P = orbit.P;
+  const double cos_N = std::cos(orbit.N), sin_N = std::sin(orbit.N);
+  const double cos_i = std::cos(orbit.i), sin_i = std::sin(orbit.i);
+  const double p_minus_n = P - orbit.N;
+  double* xs = samples.x[slot - 1].data();
+  double* ys = samples.y[slot - 1].data();
+  double* zs = samples.z[slot - 1].data();
+  for (int j = 1; j <= ns; ++j) {
+    const double lambda = (static_cast<double>(j) / static_cast<double>(ns)) * two_pi;
+    const double M = reduce_mean_anomaly(lambda - P);
+    const double E = solve_kepler(M, e);
+    const double cos_E = std::cos(E);
+    double f = std::acos((cos_E - e) / (1.0 - e * cos_E));
+    if (M > pi) f = two_pi - f;  // the test is on M, not on E
+    const double r = a * (1.0 - e * cos_E);
+    const double u = p_minus_n + f;
+    const double cos_u = std::cos(u), sin_u = std::sin(u);
+    xs[j - 1] = r * (cos_u * cos_N - cos_i * sin_u * sin_N);
+    ys[j - 1] = r * (cos_u * sin_N + cos_i * sin_u * cos_N);
+    zs[j - 1] = r * sin_u * sin_i;
+  }
+}
+
+}  // namespace secular

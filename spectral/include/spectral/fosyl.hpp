@@ -1,0 +1,38 @@
+// Weighted least-squares fit of A + B cos(2 pi f t) + C sin(2 pi f t) to a
+// FitSeries at one trial frequency.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "spectral/fit_series.hpp"
+
+namespace suite {
+
+struct FitResult {
+  double A = 0;  // constant term
+  double B = 0;  // cosine coefficient
+  double C = 0;  // sine coefficient
+  double Q = 0;  // sum of w_i m_i^2, the weighted mean square of the model
+};
+
+// cos and sin of the angles of the latest call, kept so that Q reuses them.
+// Sized once; nothing is carried from one call to the next.
+struct FitScratch {
+  std::vector<double> cos_theta;
+  std::vector<double> sin_theta;
+
+  explicit FitScratch(std::size_t capacity = 0) { reserve(capacity); }
+  void reserve(std::size_t capacity) {
+    cos_theta.assign(capacity, 0.0);
+    sin_theta.assign(capacity, 0.0);
+  }
+};
+
+// The fit at frequency f (cycles per time unit). The weights must sum to 1:
+// the normal equations put 1 in place of their sum. The 3x3 system is solved
+// by Cramer's rule without a test of the determinant, so a singular
+// frequency (f = 0) gives non-finite coefficients.
+FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch);
+
+}  // namespace suite

@@ -1,0 +1,18 @@
+// The CCE of the sinusoid fit at every grid point that the scan does not
+// skip, one fosyl per point.
+#pragma once
+
+#include <span>
+
+#include "spectral/fit_series.hpp"
+#include "spectral/fosyl.hpp"
+#include "spectral/line_scan.hpp"
+
+namespace suite {
+
+// Fills cce[k] = (Q - vm^2) / var of the fit at f_k for every grid point
+// that is not skipped; skipped points are left as they are.
+void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
+                  std::span<double> cce);
+
+}  // namespace suite

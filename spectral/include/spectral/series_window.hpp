@@ -1,0 +1,19 @@
+// The Hann taper over the span of a series and the weighted moments that the
+// line search needs from it.
+#pragma once
+
+#include "spectral/fit_series.hpp"
+
+namespace suite {
+
+struct SeriesMoments {
+  double vm = 0;  // weighted mean, sum of w_i x_i
+  double S2 = 0;  // weighted mean square, sum of w_i x_i^2
+};
+
+// Fills weight, weighted_value and weighted_mean of the first series.count
+// samples from the values x: w_i = 1 + cos(((t_i - t_mid) 2 pi) / span),
+// 2 at the centre and 0 at both ends, then divided by their sum.
+SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span);
+
+}  // namespace suite

@@ -1,0 +1,68 @@
+#include "spectral/analyse_object.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "spectral/grid_cce.hpp"
+#include "spectral/series_window.hpp"
+
+namespace suite {
+
+namespace {
+
+// Shortest series that is scanned: with the two end weights exactly 0, fewer
+// samples leave the three-parameter fit no freedom and every CCE is noise.
+constexpr std::int32_t min_scanned_length = 6;
+// A variance at rounding level relative to the mean square (a constant
+// series among them) has no lines to find.
+constexpr double min_relative_variance = 1e-12;
+
+}  // namespace
+
+AnalysisWorkspace::AnalysisWorkspace(const SeriesHistory& history) {
+  const std::size_t capacity = static_cast<std::size_t>(std::max(history.epochs, 1));
+  series.reserve(capacity);
+  std::copy_n(history.time.begin(), std::min(capacity, history.time.size()), series.time.begin());
+  scratch.reserve(capacity);
+  x.assign(capacity, 0.0);
+  cce.assign(capacity, 0.0);
+  report.lines.reserve(64);  // more only for a series with very many lines
+}
+
+const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row,
+                                   AnalysisWorkspace& work) {
+  const std::int32_t n = history.series_length[static_cast<std::size_t>(row)];
+  const double* t = history.time.data();
+  ObjectReport& report = work.report;
+  report.object = history.object_of_row[static_cast<std::size_t>(row)];
+  report.length = n;
+  report.lines.clear();
+
+  FitSeries& series = work.series;
+  series.count = n;
+  history.table.copy_row(row, n, work.x.data());
+
+  // A row without records (its object listed again later in the first
+  // epoch) has no span.
+  const double span = n >= 1 ? t[n - 1] - t[0] : std::numeric_limits<double>::quiet_NaN();
+  report.line_width = 2 / span;
+  report.nyquist = 0.5 / (t[1] - t[0]);
+  const double step = report.nyquist / static_cast<double>(n - 1);
+  const double t_mid = t[0] + 0.5 * span;
+  report.frequency_error = step / 10;
+
+  SeriesMoments moments;
+  if (n >= 1) moments = apply_window(series, work.x.data(), t_mid, span);
+  const double var = moments.S2 - moments.vm * moments.vm;
+
+  const ScanGrid grid{n, step, report.line_width / 100, moments.vm, var};
+  const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
+  if (scanned) {
+    fit_grid_cce(series, work.scratch, grid, work.cce);
+    scan_lines(grid, work.cce,
+               [&](double f) { return fosyl(series, f, work.scratch); }, report.lines);
+  }
+  return report;
+}
+
+}  // namespace suite

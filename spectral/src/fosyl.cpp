@@ -1,0 +1,58 @@
+#include "spectral/fosyl.hpp"
+
+#include <cmath>
+
+namespace suite {
+
+FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
+  const std::int32_t n = series.count;
+  const double two_pi = series.two_pi;
+  const double* t = series.time.data();
+  const double* w = series.weight.data();
+  const double* y = series.weighted_value.data();
+  double* cs = scratch.cos_theta.data();
+  double* sn = scratch.sin_theta.data();
+
+  // One pass, in index order: the angle reduced by the truncated remainder
+  // (sign of the product kept), its cosine and sine once, the seven sums.
+  double Sc = 0, Ss = 0, Scc = 0, Scs = 0, Sss = 0, Syc = 0, Sys = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double theta = std::fmod((two_pi * t[i]) * f, two_pi);
+    double s, c;
+    ::sincos(theta, &s, &c);  // glibc: the same bits as separate sin and cos
+    cs[i] = c;
+    sn[i] = s;
+    const double wi = w[i];
+    Sc += wi * c;
+    Ss += wi * s;
+    Scc += wi * (c * c);
+    Scs += (wi * c) * s;
+    Sss += wi * (s * s);
+    Syc += y[i] * c;
+    Sys += y[i] * s;
+  }
+
+  const double vm = series.weighted_mean;
+  const double M1 = Scc * Sss - Scs * Scs;
+  const double M2 = Sc * Sss - Scs * Ss;
+  const double M3 = Sc * Scs - Scc * Ss;
+  const double D = (M1 - Sc * M2) + Ss * M3;
+  const double N1 = Syc * Sss - Scs * Sys;
+  const double N2 = Syc * Scs - Scc * Sys;
+  const double P1 = Sc * Sys - Syc * Ss;
+
+  FitResult r;
+  r.A = ((vm * M1 - Sc * N1) + Ss * N2) / D;
+  r.B = ((N1 - vm * M2) + Ss * P1) / D;
+  r.C = (((Scc * Sys - Syc * Scs) - Sc * P1) + vm * M3) / D;
+
+  double Q = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double m = (r.A + r.B * cs[i]) + r.C * sn[i];
+    Q += w[i] * (m * m);
+  }
+  r.Q = Q;
+  return r;
+}
+
+}  // namespace suite

@@ -1,0 +1,30 @@
+#include "spectral/series_window.hpp"
+
+#include <cmath>
+
+namespace suite {
+
+SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span) {
+  const std::int32_t n = series.count;
+  const double two_pi = series.two_pi;
+  const double* t = series.time.data();
+  double* w = series.weight.data();
+  double* y = series.weighted_value.data();
+
+  double W = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    w[i] = 1 + std::cos(((t[i] - t_mid) * two_pi) / span);
+    W += w[i];
+  }
+  SeriesMoments m;
+  for (std::int32_t i = 0; i < n; ++i) {
+    w[i] = w[i] / W;
+    y[i] = w[i] * x[i];
+    m.vm += y[i];
+    m.S2 += w[i] * (x[i] * x[i]);
+  }
+  series.weighted_mean = m.vm;
+  return m;
+}
+
+}  // namespace suite

@@ -1,0 +1,106 @@
+// The text layer: numbered units opened by name, free-form reading, header
+// lines, fixed-field and free-form writing, and the end of a run. One
+// TextLayer per program run, of the program's dialect.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "text/dialect.hpp"
+#include "text/field_format.hpp"
+#include "text/text_error.hpp"
+#include "text/value.hpp"
+
+namespace suite {
+
+inline constexpr int stdin_unit = 5;
+inline constexpr int stdout_unit = 6;
+
+class TextLayer {
+ public:
+  explicit TextLayer(Dialect dialect);
+  ~TextLayer();
+  TextLayer(const TextLayer&) = delete;
+  TextLayer& operator=(const TextLayer&) = delete;
+
+  Dialect dialect() const { return dialect_; }
+  // The program's name, shown by the wide report's locator line.
+  void set_program_name(std::string_view name) { program_name_ = name; }
+
+  // Open modes: an existing file for reading (missing is an error); a file
+  // for reading that is created empty when missing; a file for writing after
+  // its existing content, created when missing.
+  void open_existing(int unit, std::string_view name);
+  void open_default(int unit, std::string_view name);
+  void open_append(int unit, std::string_view name);
+  // Writes out what is buffered and frees the unit.
+  void close_unit(int unit);
+
+  // Reads one free-form record into the variables. Returns false only when
+  // the end of the file was met and the caller asked for the end branch;
+  // the values stored until then are kept.
+  bool read_free(int unit, std::span<const ReadItem> items, bool end_branch = false);
+  bool read_free(int unit, std::initializer_list<ReadItem> items, bool end_branch = false) {
+    return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), end_branch);
+  }
+
+  // Consumes one whole line with the format "(A76)"; returns the 50-character
+  // text that the dialect gives to the caller's variable.
+  std::string read_text_line(int unit);
+
+  void write_fields(int unit, const FieldFormat& format, std::span<const Value> values);
+  void write_fields(int unit, const FieldFormat& format, std::initializer_list<Value> values) {
+    write_fields(unit, format, std::span<const Value>(values.begin(), values.size()));
+  }
+  void write_free(int unit, std::span<const Value> values);
+  void write_free(int unit, std::initializer_list<Value> values) {
+    write_free(unit, std::span<const Value>(values.begin(), values.size()));
+  }
+
+  // Normal end: writes out and closes every unit still open; returns the
+  // exit status 0 (a close that fails raises a TextError).
+  int stop_program();
+
+  // Abnormal end after an error: writes out and closes every open unit as
+  // far as the system lets it, prints the dialect's report on standard error
+  // and returns the dialect's failure status.
+  int fail(const TextError& error);
+  // The report that fail() prints for `error`, from the layer's present state.
+  std::string error_report(const TextError& error) const;
+
+  // Closes every unit, ignoring failures (for the program's own refusals).
+  void close_all_quietly() noexcept;
+
+  // Writes out what standard output holds.
+  void flush_console() { flush_stdout(); }
+
+  struct Unit;  // an open stream; defined in the implementation
+
+ private:
+  Unit& open_unit(int unit, bool for_reading);
+  Unit* find(int unit);
+  Unit& input(int unit);
+  Unit& output(int unit);
+  void flush_stdout();
+  void put(Unit& u, std::string_view text);
+
+  Dialect dialect_;
+  std::string program_name_;
+  std::array<std::unique_ptr<Unit>, 100> units_;
+  std::string record_;  // scratch for rendering one record
+
+  // What the compact report shows: the format in force and the four words.
+  // Empty: none; "list io"; "(A76)"; or the text of the format being written
+  // (shown only while that call runs, so the view never outlives it).
+  std::string_view format_in_force_;
+  bool last_was_read_ = false;
+  bool any_sequential_ = false;
+  bool any_formatted_ = false;
+};
+
+}  // namespace suite

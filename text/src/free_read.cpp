@@ -1,0 +1,412 @@
+// Free-form (list-directed) reading and whole-line reading.
+//
+// A free-form record is read value by value: blanks, tabs and line ends
+// separate values, a comma where a value should begin is a null value, a
+// slash ends the call, "r*v" repeats a value and "r*" gives r null values.
+// Numbers are scanned by their grammar and converted with std::from_chars,
+// after the exponent letter has been normalised (D/d, and a sign directly
+// after the mantissa as in "1.5-3").
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "real_text.hpp"
+#include "text/text_layer.hpp"
+#include "unit_stream.hpp"
+
+namespace suite {
+
+namespace {
+
+// Bytes kept ahead of a value's start, so that a token is scanned in place.
+constexpr std::size_t lookahead = 256;
+// Longest repeat count that wide accepts; compact takes any count (a count
+// beyond the call's variables is harmless, since it never carries over).
+constexpr std::int64_t max_repeat = 200000000;
+
+using real_text_detail::is_digit;
+
+// "Inf", "Infinity" and "NaN" in any case, with an optional sign.
+bool special_real(const char* b, const char* e, double& v) {
+  const char* p = b;
+  bool negative = false;
+  if (p < e && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+  auto word = [&](const char* w) {
+    std::size_t n = std::strlen(w);
+    if (static_cast<std::size_t>(e - p) != n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+      if ((p[k] | 0x20) != w[k]) return false;
+    return true;
+  };
+  if (word("inf") || word("infinity")) {
+    v = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (word("nan")) {
+    v = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  return false;
+}
+
+// The characters that end a value's text: blank, tab, line ends, comma and
+// slash; wide also takes the semicolon as a comma.
+using SeparatorTable = std::array<bool, 256>;
+constexpr SeparatorTable make_separators(bool wide) {
+  SeparatorTable t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', ',', '/'}) t[c] = true;
+  if (wide) t[static_cast<unsigned char>(';')] = true;
+  return t;
+}
+constexpr SeparatorTable compact_separators = make_separators(false);
+constexpr SeparatorTable wide_separators = make_separators(true);
+
+class FreeReader {
+ public:
+  FreeReader(TextLayer::Unit& u, Dialect d, std::span<const ReadItem> items)
+      : u_(u), wide_(d == Dialect::wide), items_(items),
+        separators_(d == Dialect::wide ? wide_separators : compact_separators) {}
+
+  // Returns false when the end of the file was met before every variable
+  // was dealt with.
+  bool read() {
+    std::size_t k = 0;
+    while (k < items_.size()) {
+      if (!skip_to_value(k)) return false;
+      char c = u_.buf[u_.pos];
+      if (c == ',' || (wide_ && c == ';')) {  // null value
+        ++u_.pos;
+        ++k;
+        continue;
+      }
+      if (c == '/') {
+        ++u_.pos;
+        break;
+      }
+      if (!plain_value(k)) {
+        take_token();
+        k = assign(k);
+      } else {
+        ++k;
+      }
+      after_value();
+    }
+    discard_line();
+    return true;
+  }
+
+ private:
+  [[noreturn]] void fail(ErrorKind kind, std::size_t item) {
+    TextError e(kind, u_.number, u_.name, static_cast<int>(item + 1));
+    e.operation = "read_free";
+    e.line = u_.line;
+    throw e;
+  }
+
+  // Skips blanks, tabs and line ends; false at the end of the file.
+  bool skip_to_value(std::size_t k) {
+    for (;;) {
+      if (u_.pos == u_.end && u_.fill(lookahead) == 0) {
+        u_.eof_flag = true;
+        return false;
+      }
+      char c = u_.buf[u_.pos];
+      if (c == ' ' || c == '\t') {
+        ++u_.pos;
+      } else if (c == '\n') {
+        ++u_.pos;
+        ++u_.line;
+      } else if (c == '\r') {
+        if (u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n') {
+          u_.pos += 2;
+          ++u_.line;
+        } else if (wide_) {
+          ++u_.pos;
+        } else {
+          fail(ErrorKind::invalid_number, k);
+        }
+      } else {
+        if (u_.end - u_.pos < lookahead) u_.fill(lookahead);
+        return true;
+      }
+    }
+  }
+
+  // The common case read in place: a number of the variable's type followed
+  // by a separator (or the end of the data). Anything else (a repeat count,
+  // a stray character, a malformed number, a value running past the
+  // look-ahead) is left to the general path, which starts again from the
+  // same position.
+  bool plain_value(std::size_t k) {
+    const char* b = u_.buf.data() + u_.pos;
+    const char* e = u_.buf.data() + u_.end;
+    const char* stop = b;
+    const ReadItem& item = items_[k];
+    if (item.kind == ReadItem::Kind::real) {
+      double v;
+      if (!parse_plain_real(b, e, v, stop) && parse_real(b, e, v, stop) != RealScan::ok) return false;
+      if (!ends_value(stop, e)) return false;
+      *static_cast<double*>(item.target) = v;
+    } else {
+      const char* p = b;
+      bool negative = false;
+      if (p < e && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+      std::int64_t v = 0;
+      const char* digits = p;
+      while (p < e && is_digit(*p) && p - digits < 10) v = v * 10 + (*p++ - '0');
+      if (p == digits || !ends_value(p, e)) return false;
+      if (negative) v = -v;
+      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+      *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
+      stop = p;
+    }
+    u_.pos += static_cast<std::size_t>(stop - b);
+    return true;
+  }
+
+  bool ends_value(const char* stop, const char* e) const {
+    return stop < e ? is_separator(*stop) : u_.source_done;
+  }
+
+  bool is_separator(char c) const { return separators_[static_cast<unsigned char>(c)]; }
+
+  // Sets tok_b_, tok_e_ to the characters up to the next separator and moves
+  // the read position past them.
+  void take_token() {
+    const char* b = u_.buf.data() + u_.pos;
+    const char* e = u_.buf.data() + u_.end;
+    const char* p = b;
+    bool star = false;
+    while (p < e && !is_separator(*p)) star |= (*p++ == '*');
+    tok_star_ = star;
+    if (p < e || u_.source_done) {
+      tok_b_ = b;
+      tok_e_ = p;
+      u_.pos += static_cast<std::size_t>(p - b);
+      return;
+    }
+    // A token longer than the look-ahead: gather it piece by piece.
+    token_.assign(b, p);
+    u_.pos = u_.end;
+    while (u_.fill(lookahead) > 0) {
+      const char* q = u_.buf.data() + u_.pos;
+      const char* qe = u_.buf.data() + u_.end;
+      const char* s = q;
+      while (s < qe && !is_separator(*s)) ++s;
+      token_.append(q, s);
+      u_.pos += static_cast<std::size_t>(s - q);
+      if (s < qe) break;
+    }
+    tok_b_ = token_.data();
+    tok_e_ = token_.data() + token_.size();
+    tok_star_ = token_.find('*') != std::string::npos;
+  }
+
+  // Gives the token to variable k (or, for "r*v", to the next r variables);
+  // returns the index of the next variable.
+  std::size_t assign(std::size_t k) {
+    const char* b = tok_b_;
+    const char* e = tok_e_;
+    if (!tok_star_) {
+      store(k, b, e, true);
+      return k + 1;
+    }
+    const char* p = b;
+    while (p < e && is_digit(*p)) ++p;
+    // wide: an asterisk without digits before it is no repeat count but a
+    // malformed value.
+    if (p < e && *p == '*' && (p > b || !wide_)) {
+      std::int64_t r = 0;
+      for (const char* q = b; q < p; ++q) r = std::min<std::int64_t>(r * 10 + (*q - '0'), max_repeat + 1);
+      if (p == b || r == 0) fail(ErrorKind::bad_repeat, k);
+      if (r > max_repeat && wide_) fail(ErrorKind::repeat_overflow, k);
+      const char* v = p + 1;
+      std::size_t stop = std::min(items_.size(), k + static_cast<std::size_t>(r));
+      if (v == e) return stop;  // r null values
+      for (; k < stop; ++k) store(k, v, e, k + 1 == stop);
+      return k;
+    }
+    if (!wide_ && (*b == '*' || ((*b == '+' || *b == '-') && has_star(b, e)))) fail(ErrorKind::bad_repeat, k);
+    store(k, b, e, true);
+    return k + 1;
+  }
+
+  static bool has_star(const char* b, const char* e) {
+    const char* p = b + 1;
+    while (p < e && is_digit(*p)) ++p;
+    return p > b + 1 && p < e && *p == '*';
+  }
+
+  // Converts [b, e) for variable k. `last_of_token`: the text after the
+  // number (compact accepts "1.5x" and lets "x" start the next value).
+  void store(std::size_t k, const char* b, const char* e, bool last_of_token) {
+    const ReadItem& item = items_[k];
+    const char* stop;
+    if (item.kind == ReadItem::Kind::real) {
+      double v = 0;
+      RealScan s = parse_real(b, e, v, stop);
+      if (s != RealScan::ok) {
+        if (wide_ && special_real(b, e, v)) {
+          *static_cast<double*>(item.target) = v;
+          return;
+        }
+        fail(wide_ ? ErrorKind::bad_real
+                   : (s == RealScan::exponent_field ? ErrorKind::exponent_field : ErrorKind::invalid_number),
+             k);
+      }
+      if (stop != e && wide_) fail(ErrorKind::bad_real, k);
+      *static_cast<double*>(item.target) = v;
+    } else {
+      const char* p = b;
+      if (p < e && (*p == '+' || *p == '-')) ++p;
+      const char* digits = p;
+      while (p < e && is_digit(*p)) ++p;
+      if (p == digits || (p < e && wide_)) {
+        if (wide_) fail(ErrorKind::bad_integer, k);
+        bool pointlike = (p < e && (*p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D'));
+        fail(pointlike ? ErrorKind::invalid_integer : ErrorKind::invalid_number, k);
+      }
+      if (p < e && (*p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D'))
+        fail(ErrorKind::invalid_integer, k);
+      std::int64_t v = 0;
+      auto res = std::from_chars(*b == '+' ? b + 1 : b, p, v);
+      if (res.ec != std::errc() || v < std::numeric_limits<std::int32_t>::min() ||
+          v > std::numeric_limits<std::int32_t>::max())
+        fail(ErrorKind::integer_overflow, k);
+      *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
+      stop = p;
+    }
+    // compact: a stray character after the number starts the next value,
+    // which it makes an invalid number; after the call's last value it is
+    // discarded with the rest of the line.
+    if (stop != e && last_of_token && k + 1 < items_.size()) fail(ErrorKind::invalid_number, k + 1);
+  }
+
+  // After a value: blanks and tabs (in wide also a carriage return without
+  // its line feed, which that dialect takes as a blank), then one comma if
+  // it comes next.
+  void after_value() {
+    for (;;) {
+      if (u_.pos == u_.end && u_.fill(1) == 0) return;
+      char c = u_.buf[u_.pos];
+      if (c == ' ' || c == '\t') {
+        ++u_.pos;
+        continue;
+      }
+      if (c == ',' || (wide_ && c == ';')) {
+        ++u_.pos;
+        return;
+      }
+      if (c != '\r' || !wide_ || !lone_carriage_return()) return;
+      ++u_.pos;
+    }
+  }
+
+  // Whether the carriage return at the read position lacks its line feed.
+  [[gnu::noinline]] bool lone_carriage_return() { return !(u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n'); }
+
+  // The rest of the current line is discarded; meeting the end of the file
+  // here sets the end-of-file flag.
+  void discard_line() {
+    for (;;) {
+      if (u_.pos == u_.end && u_.fill(lookahead) == 0) {
+        u_.eof_flag = true;
+        return;
+      }
+      const char* b = u_.buf.data() + u_.pos;
+      const void* nl = std::memchr(b, '\n', u_.end - u_.pos);
+      if (nl) {
+        u_.pos += static_cast<std::size_t>(static_cast<const char*>(nl) - b) + 1;
+        ++u_.line;
+        return;
+      }
+      u_.pos = u_.end;
+    }
+  }
+
+  TextLayer::Unit& u_;
+  bool wide_;
+  std::span<const ReadItem> items_;
+  const SeparatorTable& separators_;
+  std::string token_;
+  const char* tok_b_ = nullptr;
+  const char* tok_e_ = nullptr;
+  bool tok_star_ = false;  // the token holds an asterisk: maybe a repeat count
+};
+
+}  // namespace
+
+bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_branch) {
+  last_was_read_ = true;
+  any_formatted_ = true;
+  format_in_force_ = "list io";
+  Unit& u = input(unit);
+  auto end_of_file = [&](ErrorKind kind) {
+    if (end_branch) return false;
+    TextError e(kind, unit, u.name);
+    e.operation = "read_free";
+    e.line = u.line;
+    throw e;
+  };
+  if (u.eof_flag) return end_of_file(ErrorKind::end_at_start);
+  FreeReader reader(u, dialect_, items);
+  if (!reader.read()) return end_of_file(ErrorKind::end_in_read);
+  return true;
+}
+
+std::string TextLayer::read_text_line(int unit) {
+  last_was_read_ = true;
+  any_sequential_ = true;
+  any_formatted_ = true;
+  format_in_force_ = "(A76)";
+  Unit& u = input(unit);
+  auto fail = [&](ErrorKind kind) {
+    TextError e(kind, unit, u.name);
+    e.operation = "read_text_line";
+    e.line = u.line;
+    throw e;
+  };
+  if (u.eof_flag) fail(ErrorKind::end_at_start);
+  if (u.pos == u.end && u.fill(lookahead) == 0) {
+    u.eof_flag = true;
+    fail(ErrorKind::end_in_text_line);
+  }
+  std::string line;
+  for (;;) {
+    const char* b = u.buf.data() + u.pos;
+    const void* nl = std::memchr(b, '\n', u.end - u.pos);
+    if (nl) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+      line.append(b, n);
+      u.pos += n + 1;
+      ++u.line;
+      break;
+    }
+    line.append(b, u.end - u.pos);
+    u.pos = u.end;
+    if (u.fill(lookahead) == 0) {
+      // A last line without its line end is still a whole line.
+      u.eof_flag = true;
+      break;
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+
+  std::string text;
+  if (dialect_ == Dialect::compact) {
+    // Columns 27 to 76, past the line's end as blanks.
+    text = line.size() > 26 ? line.substr(26, 50) : std::string();
+  } else {
+    // Of the first 76 characters, the last 50.
+    std::string head = line.substr(0, 76);
+    text = head.size() > 50 ? head.substr(head.size() - 50) : head;
+  }
+  text.resize(50, ' ');
+  format_in_force_ = {};
+  return text;
+}
+
+}  // namespace suite

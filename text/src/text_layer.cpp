@@ -1,0 +1,199 @@
+// Units and open modes, record writing and the normal end of a run.
+#include "text/text_layer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "text/free_write.hpp"
+#include "unit_stream.hpp"
+
+namespace suite {
+
+namespace {
+
+constexpr std::size_t file_buffer = std::size_t{1} << 20;
+constexpr std::size_t console_buffer = std::size_t{1} << 12;
+constexpr std::size_t write_out_at = std::size_t{1} << 16;
+
+std::unique_ptr<TextLayer::Unit> standard_unit(int number, int fd, bool reading) {
+  auto u = std::make_unique<TextLayer::Unit>();
+  u->number = number;
+  u->fd = fd;
+  u->reading = reading;
+  u->standard = true;
+  if (reading) u->buf.resize(console_buffer);
+  return u;
+}
+
+[[noreturn]] void open_error(int unit, std::string_view name, int err, const char* operation) {
+  TextError e(ErrorKind::open_failed, unit, std::string(name), 0, std::strerror(err));
+  e.operation = operation;
+  throw e;
+}
+
+// Opens `name` with the flags; a directory is refused like the system
+// refuses it for writing, also when it is opened for reading.
+int open_file(int unit, std::string_view name, int flags, const char* operation) {
+  std::string path(name);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) open_error(unit, name, errno, operation);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    open_error(unit, name, EISDIR, operation);
+  }
+  return fd;
+}
+
+}  // namespace
+
+TextLayer::TextLayer(Dialect dialect) : dialect_(dialect) {
+  units_[stdin_unit] = standard_unit(stdin_unit, STDIN_FILENO, true);
+  units_[stdout_unit] = standard_unit(stdout_unit, STDOUT_FILENO, false);
+}
+
+TextLayer::~TextLayer() { close_all_quietly(); }
+
+TextLayer::Unit* TextLayer::find(int unit) {
+  if (unit < 0 || unit >= static_cast<int>(units_.size())) return nullptr;
+  return units_[static_cast<std::size_t>(unit)].get();
+}
+
+TextLayer::Unit& TextLayer::open_unit(int unit, bool for_reading) {
+  if (unit < 0 || unit >= static_cast<int>(units_.size()) || unit == stdin_unit || unit == stdout_unit)
+    throw std::logic_error("unit number not available for files");
+  if (units_[static_cast<std::size_t>(unit)]) throw std::logic_error("unit already open");
+  auto u = std::make_unique<Unit>();
+  u->number = unit;
+  u->reading = for_reading;
+  if (for_reading) u->buf.resize(file_buffer);
+  units_[static_cast<std::size_t>(unit)] = std::move(u);
+  return *units_[static_cast<std::size_t>(unit)];
+}
+
+void TextLayer::open_existing(int unit, std::string_view name) {
+  int fd = open_file(unit, name, O_RDONLY, "open_existing");
+  Unit& u = open_unit(unit, true);
+  u.fd = fd;
+  u.name = std::string(name);
+}
+
+void TextLayer::open_default(int unit, std::string_view name) {
+  std::string path(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    // A missing file is created empty; the first read then meets its end.
+    int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (made < 0) open_error(unit, name, errno, "open_default");
+    ::close(made);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  fd = open_file(unit, name, O_RDONLY, "open_default");
+  Unit& u = open_unit(unit, true);
+  u.fd = fd;
+  u.name = std::string(name);
+}
+
+void TextLayer::open_append(int unit, std::string_view name) {
+  int fd = open_file(unit, name, O_WRONLY | O_CREAT | O_APPEND, "open_append");
+  Unit& u = open_unit(unit, false);
+  u.fd = fd;
+  u.name = std::string(name);
+}
+
+void TextLayer::close_unit(int unit) {
+  Unit* u = find(unit);
+  if (!u || u->standard) throw std::logic_error("close of a unit that is not open");
+  std::unique_ptr<Unit> owned = std::move(units_[static_cast<std::size_t>(unit)]);
+  int err = owned->reading ? 0 : owned->write_out();
+  if (::close(owned->fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    TextError e(ErrorKind::write_failed, unit, owned->name, 0, std::strerror(err));
+    e.operation = "close_unit";
+    throw e;
+  }
+}
+
+TextLayer::Unit& TextLayer::input(int unit) {
+  Unit* u = find(unit);
+  if (!u || !u->reading) throw std::logic_error("read from a unit not open for reading");
+  if (u->standard) flush_stdout();
+  return *u;
+}
+
+TextLayer::Unit& TextLayer::output(int unit) {
+  Unit* u = find(unit);
+  if (!u || u->reading) throw std::logic_error("write to a unit not open for writing");
+  return *u;
+}
+
+void TextLayer::flush_stdout() {
+  Unit& out = *units_[stdout_unit];
+  if (int err = out.write_out(); err != 0) {
+    TextError e(ErrorKind::write_failed, stdout_unit, {}, 0, std::strerror(err));
+    e.operation = "write";
+    throw e;
+  }
+}
+
+void TextLayer::put(Unit& u, std::string_view text) {
+  u.pending.append(text);
+  // The console shows each record as it is written; files are written out
+  // in large pieces.
+  if (u.standard || u.pending.size() >= write_out_at) {
+    if (int err = u.write_out(); err != 0) {
+      TextError e(ErrorKind::write_failed, u.number, u.name, 0, std::strerror(err));
+      e.operation = "write";
+      throw e;
+    }
+  }
+}
+
+void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<const Value> values) {
+  last_was_read_ = false;
+  any_sequential_ = true;
+  any_formatted_ = true;
+  format_in_force_ = format.text;
+  Unit& u = output(unit);
+  record_.clear();
+  format_fields(record_, format, values, dialect_);
+  put(u, record_);
+  format_in_force_ = {};
+}
+
+void TextLayer::write_free(int unit, std::span<const Value> values) {
+  last_was_read_ = false;
+  any_formatted_ = true;
+  format_in_force_ = "list io";
+  Unit& u = output(unit);
+  record_.clear();
+  format_free(record_, values, dialect_);
+  put(u, record_);
+}
+
+int TextLayer::stop_program() {
+  for (std::size_t n = 0; n < units_.size(); ++n) {
+    if (units_[n] && !units_[n]->standard) close_unit(static_cast<int>(n));
+  }
+  flush_stdout();
+  return 0;
+}
+
+void TextLayer::close_all_quietly() noexcept {
+  for (auto& u : units_) {
+    if (!u) continue;
+    if (!u->reading) u->write_out();
+    if (!u->standard) {
+      ::close(u->fd);
+      u.reset();
+    }
+  }
+}
+
+}  // namespace suite
