@@ -73,32 +73,32 @@ struct HistoryDir {
   }
 };
 
-void read_history(benchmark::State& state, suite::Dialect dialect) {
+void read_history(benchmark::State& state, text_layer::Dialect dialect) {
   static HistoryDir history;
   const fs::path here = fs::current_path();
   fs::current_path(history.dir);
   double checksum = 0;
   for (auto _ : state) {
-    suite::TextLayer io(dialect);
-    suite::open_history(io);
-    suite::skip_history_header(io);
-    suite::EpochBlock block;
-    suite::ObjectElements record;
-    while (suite::read_epoch_record(io, block)) {
+    text_layer::TextLayer io(dialect);
+    orbit_history::open_history(io);
+    orbit_history::skip_history_header(io);
+    orbit_history::EpochBlock block;
+    orbit_history::ObjectElements record;
+    while (orbit_history::read_epoch_record(io, block)) {
       for (int r = 0; r < block.n; ++r) {
-        suite::read_object_record(io, record);
+        orbit_history::read_object_record(io, record);
         checksum += record.elements.e;
       }
     }
-    suite::close_history(io);
+    orbit_history::close_history(io);
   }
   benchmark::DoNotOptimize(checksum);
   fs::current_path(here);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
 }
 
-void BM_history_read_compact(benchmark::State& state) { read_history(state, suite::Dialect::compact); }
-void BM_history_read_wide(benchmark::State& state) { read_history(state, suite::Dialect::wide); }
+void BM_history_read_compact(benchmark::State& state) { read_history(state, text_layer::Dialect::compact); }
+void BM_history_read_wide(benchmark::State& state) { read_history(state, text_layer::Dialect::wide); }
 
 BENCHMARK(BM_history_read_compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_history_read_wide)->Unit(benchmark::kMillisecond)->Iterations(3);

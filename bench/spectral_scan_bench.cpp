@@ -8,8 +8,8 @@
 
 namespace {
 
-suite::SeriesHistory one_object_history(int epochs) {
-  suite::SeriesHistory h;
+spectral::SeriesHistory one_object_history(int epochs) {
+  spectral::SeriesHistory h;
   h.set_objects({1});
   for (int k = 0; k < epochs; ++k) {
     const double t = 1000.0 * k;
@@ -21,10 +21,10 @@ suite::SeriesHistory one_object_history(int epochs) {
 }
 
 void BM_AnalyseObject(benchmark::State& state) {
-  const suite::SeriesHistory h = one_object_history(static_cast<int>(state.range(0)));
-  suite::AnalysisWorkspace work(h);
+  const spectral::SeriesHistory h = one_object_history(static_cast<int>(state.range(0)));
+  spectral::AnalysisWorkspace work(h);
   for (auto _ : state) {
-    const suite::ObjectReport& r = suite::analyse_object(h, 0, work);
+    const spectral::ObjectReport& r = spectral::analyse_object(h, 0, work);
     benchmark::DoNotOptimize(r.lines.data());
   }
   state.counters["pairs/s"] = benchmark::Counter(

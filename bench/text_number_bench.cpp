@@ -9,16 +9,16 @@
 
 namespace {
 
-using suite::Dialect;
-using suite::Value;
+using text_layer::Dialect;
+using text_layer::Value;
 
 // One fixed-field record of `values` by `format`, rendered again and again.
 void time_record(benchmark::State& state, const char* format_text, const std::vector<Value>& values) {
-  const auto format = suite::FieldFormat::parse(format_text);
+  const auto format = text_layer::FieldFormat::parse(format_text);
   std::string out;
   for (auto _ : state) {
     out.clear();
-    suite::format_fields(out, format, values, Dialect::compact);
+    text_layer::format_fields(out, format, values, Dialect::compact);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -46,7 +46,7 @@ void BM_FreeReals(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    suite::format_free(out, values, dialect);
+    text_layer::format_free(out, values, dialect);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());

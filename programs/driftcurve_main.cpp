@@ -52,7 +52,7 @@ void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples&
     try {
       sample_orbit(copies[c], body_slot + c, samples_per_orbit, samples);
     } catch (const SamplingFault& fault) {
-      throw suite::ProgramError("step " + number_text(step) + " (t = " + number_text(t) + " years): " +
+      throw text_layer::ProgramError("step " + number_text(step) + " (t = " + number_text(t) + " years): " +
                                 sampling_refusal(body_copy_name(c), fault, copies[c]));
     }
   }
@@ -61,7 +61,7 @@ void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples&
 }  // namespace
 
 int main() {
-  return suite::run_program("driftcurve", suite::Dialect::compact, [](suite::TextLayer& io) {
+  return text_layer::run_program("driftcurve", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "driftcurve.ent");
     const double m0 = read_central_mass(io, 1);
     const BodyElements input = read_body(io, 1);
@@ -83,7 +83,7 @@ int main() {
     BodyState body{input.a, input.e, input.i, input.N, input.P};
     SecularRates rates{};
     io.open_append(1, "driftcurve.sal");
-    static const auto line = suite::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
+    static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
     PotentialTable R{};
     double t = -dt;
     for (std::int32_t step = 1; step <= nsteps; ++step) {

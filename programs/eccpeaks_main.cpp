@@ -3,5 +3,5 @@
 #include "line_search_program.hpp"
 
 int main() {
-  return suite::run_line_search({"eccpeaks", "eccpeaks.sal", "eccpeaks.det", suite::eccentricity_h});
+  return spectral::run_line_search({"eccpeaks", "eccpeaks.sal", "eccpeaks.det", spectral::eccentricity_h});
 }

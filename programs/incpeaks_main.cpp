@@ -3,5 +3,5 @@
 #include "line_search_program.hpp"
 
 int main() {
-  return suite::run_line_search({"incpeaks", "incpeaks.sal", "incpeaks.det", suite::inclination_p});
+  return spectral::run_line_search({"incpeaks", "incpeaks.sal", "incpeaks.det", spectral::inclination_p});
 }

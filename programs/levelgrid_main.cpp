@@ -30,14 +30,14 @@ void sample_body(const SecularOrbit& orbit, std::int32_t w, std::int32_t l, Orbi
   try {
     sample_orbit(orbit, level_body_slot, ns, samples);
   } catch (const SamplingFault& fault) {
-    throw suite::ProgramError(grid_point_text(w, l) + ": " + sampling_refusal("the body", fault, orbit));
+    throw text_layer::ProgramError(grid_point_text(w, l) + ": " + sampling_refusal("the body", fault, orbit));
   }
 }
 
 }  // namespace
 
 int main() {
-  return suite::run_program("levelgrid", suite::Dialect::compact, [](suite::TextLayer& io) {
+  return text_layer::run_program("levelgrid", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "levelgrid.ent");
     const BodyElements input = read_body(io, 1);
     PlanetTable planets;
@@ -48,7 +48,7 @@ int main() {
     const SecularOrbit start = to_radians(input);
     const double K = kozai_constant(start.e, start.i);
     if (std::isnan(K))
-      throw suite::ProgramError("the body's e = " + number_text(input.e) + " and i = " + number_text(input.i) +
+      throw text_layer::ProgramError("the body's e = " + number_text(input.e) + " and i = " + number_text(input.i) +
                                 " deg give no constant sqrt(1 - e^2) cos i");
 
     auto samples = std::make_unique<OrbitSamples>();
@@ -59,11 +59,11 @@ int main() {
     SecularOrbit body = start;
 
     io.open_append(1, "levelgrid.sal");
-    static const auto line = suite::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
+    static const auto line = text_layer::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
     for (std::int32_t iw = 0; iw <= 180; ++iw) {
       const double w = static_cast<double>(iw);
       io.write_free(1, {"    "});
-      io.write_free(suite::stdout_unit, {"  w =  ", w});
+      io.write_free(text_layer::stdout_unit, {"  w =  ", w});
       body.P = start.N + w * deg_to_rad;
       for (std::int32_t l = 0; l < level_eccentricities; ++l) {
         body.e = static_cast<double>(l) * 0.01;

@@ -7,7 +7,9 @@
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
 
-namespace suite {
+namespace spectral {
+
+using namespace text_layer;
 
 namespace {
 
@@ -17,20 +19,20 @@ constexpr const char* line_header = "linea                 CCE        vmedio    
 
 // The console names the object before its analysis starts, so that a long
 // run shows which object it is working on.
-void write_object_start(TextLayer& io, const SeriesHistory& history, std::int32_t row) {
-  io.write_free(stdout_unit, {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
-  io.write_free(stdout_unit,
+void write_object_start(text_layer::TextLayer& io, const SeriesHistory& history, std::int32_t row) {
+  io.write_free(text_layer::stdout_unit, {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
+  io.write_free(text_layer::stdout_unit,
                 {"son ", history.series_length[static_cast<std::size_t>(row)], "    datos en la serie temporal"});
 }
 
-void write_report(TextLayer& io, const ObjectReport& r) {
+void write_report(text_layer::TextLayer& io, const ObjectReport& r) {
   io.write_free(report_unit, {" "});
   io.write_free(report_unit, {"OBJETO =", r.object});
   io.write_free(report_unit, {"f.error=", r.frequency_error, "    f.ancho=", r.line_width,
                               "   f.nyq=", r.nyquist});
   io.write_free(report_unit, {line_header});
-  io.write_free(stdout_unit, {});
-  io.write_free(stdout_unit, {line_header});
+  io.write_free(text_layer::stdout_unit, {});
+  io.write_free(text_layer::stdout_unit, {line_header});
 
   static const FieldFormat line_record = FieldFormat::parse("(I6,I6,F14.2,F8.4,F14.7,F14.7)");
   std::int32_t number = 0;
@@ -39,7 +41,7 @@ void write_report(TextLayer& io, const ObjectReport& r) {
     io.write_fields(line_unit, line_record,
                     {r.object, number, line.frequency * 1e6, line.cce, line.constant, line.amplitude});
     io.write_free(report_unit, {line.frequency, line.cce, line.constant, line.amplitude});
-    io.write_free(stdout_unit, {line.frequency, line.cce, line.constant, line.amplitude});
+    io.write_free(text_layer::stdout_unit, {line.frequency, line.cce, line.constant, line.amplitude});
   }
 }
 
@@ -47,11 +49,11 @@ void write_report(TextLayer& io, const ObjectReport& r) {
 
 int run_line_search(const LineSearchTool& tool) {
   std::int64_t skipped = 0;
-  const int status = run_program(tool.name, Dialect::wide, [&](TextLayer& io) {
-    io.write_free(stdout_unit, {"Este programa lee los archivos orbitas.sal"});
-    io.write_free(stdout_unit, {"y calcula frecuencias y amplitudes forzadas y libre"});
-    io.write_free(stdout_unit, {"SUPONGO QUE YA REVISO LAS DIMENSIONES EN EL FUENTE..."});
-    io.write_free(stdout_unit, {"ESTOY LEYENDO EL orbitas.sal, me cuesta..."});
+  const int status = text_layer::run_program(tool.name, Dialect::wide, [&](TextLayer& io) {
+    io.write_free(text_layer::stdout_unit, {"Este programa lee los archivos orbitas.sal"});
+    io.write_free(text_layer::stdout_unit, {"y calcula frecuencias y amplitudes forzadas y libre"});
+    io.write_free(text_layer::stdout_unit, {"SUPONGO QUE YA REVISO LAS DIMENSIONES EN EL FUENTE..."});
+    io.write_free(text_layer::stdout_unit, {"ESTOY LEYENDO EL orbitas.sal, me cuesta..."});
 
     SeriesHistory history;
     load_history(io, tool.value, history);
@@ -73,7 +75,7 @@ int run_line_search(const LineSearchTool& tool) {
     if (skipped > 0) {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
-      print_note(io, tool.name,
+      text_layer::print_note(io, tool.name,
                  "se omitieron " + std::string(digits, end) +
                      " registros de objetos que no estan en la primera epoca");
     }
@@ -81,4 +83,4 @@ int run_line_search(const LineSearchTool& tool) {
   return status;
 }
 
-}  // namespace suite
+}  // namespace spectral

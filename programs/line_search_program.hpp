@@ -6,7 +6,7 @@
 
 #include "spectral/series_value.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct LineSearchTool {
   std::string_view name;         // program name, for its notices
@@ -18,4 +18,4 @@ struct LineSearchTool {
 // Runs the program; returns its exit status.
 int run_line_search(const LineSearchTool& tool);
 
-}  // namespace suite
+}  // namespace spectral

@@ -21,17 +21,17 @@ void sample_or_refuse(std::string_view who, const SecularOrbit& orbit, int slot,
   try {
     sample_orbit(orbit, slot, samples_per_orbit, samples);
   } catch (const SamplingFault& fault) {
-    throw suite::ProgramError(sampling_refusal(who, fault, orbit));
+    throw text_layer::ProgramError(sampling_refusal(who, fault, orbit));
   }
 }
 
 // A table line: the label, then one value per planet. With more than eight
 // planets the format starts again on a continuation line whose label field
 // is blank, followed by the remaining values.
-void write_table_line(suite::TextLayer& io, std::string_view label, const std::array<double, max_planets>& v,
+void write_table_line(text_layer::TextLayer& io, std::string_view label, const std::array<double, max_planets>& v,
                       int np) {
-  static const auto format = suite::FieldFormat::parse("(A20,8E15.6)");
-  std::vector<suite::Value> values;
+  static const auto format = text_layer::FieldFormat::parse("(A20,8E15.6)");
+  std::vector<text_layer::Value> values;
   values.reserve(max_planets + 1);
   values.emplace_back(label);
   for (int p = 0; p < np; ++p) values.emplace_back(v[p]);
@@ -41,7 +41,7 @@ void write_table_line(suite::TextLayer& io, std::string_view label, const std::a
 }  // namespace
 
 int main() {
-  return suite::run_program("pullslope", suite::Dialect::compact, [](suite::TextLayer& io) {
+  return text_layer::run_program("pullslope", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "pullslope.ent");
     const double m0 = read_central_mass(io, 1);
     const BodyElements input = read_body(io, 1);
@@ -68,7 +68,7 @@ int main() {
     write_table_line(io, "dR/di  ", slopes.dR_di, np);
     write_table_line(io, "dR/dN  ", slopes.dR_dN, np);
     write_table_line(io, "dR/dP  ", slopes.dR_dP, np);
-    static const auto rate_line = suite::FieldFormat::parse("(A20,4E15.6)");
+    static const auto rate_line = text_layer::FieldFormat::parse("(A20,4E15.6)");
     io.write_fields(1, rate_line, {"d(eiNP)/dt total =  ", rates.de, rates.di, rates.dN, rates.dP});
     io.write_free(1, {"(derivadas de angulos en grados por siglo)"});
     io.write_free(1, {"  "});

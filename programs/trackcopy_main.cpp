@@ -9,7 +9,8 @@
 #include "extract/track_file_name.hpp"
 
 int main() {
-  using namespace suite;
+  using namespace text_layer;
+  using namespace orbit_history;
   return run_program("trackcopy", Dialect::compact, [](TextLayer& io) {
     // The header labels end in the columns of the record's fields; the text
     // is 170 characters, trailing blanks included.
@@ -28,37 +29,37 @@ int main() {
     std::int32_t object = no_answer;
     io.read_free(stdin_unit, {object});
     if (object == no_answer) throw ProgramError("no object number from 0 to 9999 was given");
-    const std::string track_file = track_file_name(object);
+    const std::string track_file = extract::track_file_name(object);
 
-    open_history(io);
+    orbit_history::open_history(io);
     const int track_unit = 2;
     io.open_append(track_unit, track_file);
     io.write_free(track_unit, {std::string_view(header)});
-    skip_history_header(io);
+    orbit_history::skip_history_header(io);
 
     static const FieldFormat record = FieldFormat::parse("(F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)");
-    EpochBlock block;
-    ObjectElements o;
-    while (read_epoch_record(io, block)) {
+    orbit_history::EpochBlock block;
+    orbit_history::ObjectElements o;
+    while (orbit_history::read_epoch_record(io, block)) {
       // The copy ends at the first epoch without a record of the object
       // (a block with n = 0 included; a negative n has no records and the
       // scan goes on).
       std::int32_t others = 0;
       for (std::int32_t r = 0; r < block.n; ++r) {
-        read_object_record(io, o);
+        orbit_history::read_object_record(io, o);
         if (o.number != object) {
           ++others;
           continue;
         }
         const ElementSet& el = o.elements;
-        const auto [k, h] = ecc_vector(el.e, el.node, el.argper);
-        const auto [q, p] = inc_vector(el.i, el.node);
+        const auto [k, h] = orbit_history::ecc_vector(el.e, el.node, el.argper);
+        const auto [q, p] = orbit_history::inc_vector(el.i, el.node);
         io.write_fields(track_unit, record,
                         {block.t, el.a, el.e, el.i, el.node, el.argper, el.M, o.number, k, h, q, p});
       }
       if (others == block.n) break;
     }
-    close_history(io);
+    orbit_history::close_history(io);
     io.close_unit(track_unit);
   });
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-using suite::AnalysisWorkspace;
-using suite::ObjectReport;
-using suite::SeriesHistory;
+using spectral::AnalysisWorkspace;
+using spectral::ObjectReport;
+using spectral::SeriesHistory;
 
 constexpr double two_pi = 6.283185307179586;
 
@@ -43,7 +43,7 @@ SeriesHistory build(const HistoryPlan& s) {
 
 ObjectReport analyse(const SeriesHistory& h, std::int32_t row) {
   AnalysisWorkspace work(h);
-  return suite::analyse_object(h, row, work);
+  return spectral::analyse_object(h, row, work);
 }
 
 double sinusoid(double t, double f, double amp, double phase) {
@@ -146,9 +146,9 @@ TEST(AnalyseObject, ResultDoesNotDependOnEarlierObjects) {
                                    return 0.01 * o + sinusoid(t, 1e-4 * o, 0.01 * o, o);
                                  }, [](std::int32_t o, int k) { return o != 1 || k < 550; }});
   AnalysisWorkspace shared(h);
-  suite::analyse_object(h, 0, shared);
-  suite::analyse_object(h, 1, shared);
-  const ObjectReport after = suite::analyse_object(h, 2, shared);
+  spectral::analyse_object(h, 0, shared);
+  spectral::analyse_object(h, 1, shared);
+  const ObjectReport after = spectral::analyse_object(h, 2, shared);
   const ObjectReport alone = analyse(h, 2);
   ASSERT_EQ(after.lines.size(), alone.lines.size());
   ASSERT_FALSE(alone.lines.empty());

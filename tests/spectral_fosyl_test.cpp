@@ -12,10 +12,10 @@
 
 namespace {
 
-using suite::FitResult;
-using suite::FitScratch;
-using suite::FitSeries;
-using suite::fosyl;
+using spectral::FitResult;
+using spectral::FitScratch;
+using spectral::FitSeries;
+using spectral::fosyl;
 
 // A series on times t0 + i*dt with positive weights normalised to sum 1.
 struct WeightedSeries {

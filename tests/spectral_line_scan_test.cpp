@@ -12,9 +12,9 @@
 
 namespace {
 
-using suite::FitResult;
-using suite::ScanGrid;
-using suite::SpectralLine;
+using spectral::FitResult;
+using spectral::ScanGrid;
+using spectral::SpectralLine;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double ignored = 100.0;  // a value the scan must never read
@@ -43,7 +43,7 @@ TEST_P(ScanDecisions, RefinesAndAccepts) {
   const ScanGrid grid{static_cast<std::int32_t>(c.cce.size()), 1.0, c.low_cut, 0.0, 1.0};
   std::vector<double> asked;
   std::vector<SpectralLine> lines;
-  suite::scan_lines(grid, c.cce,
+  spectral::scan_lines(grid, c.cce,
                     [&](double f) {
                       asked.push_back(f);
                       return FitResult{0.25, 3.0, 4.0, c.refined_cce};
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanGrid, FrequenciesAreMultiplesOfTheStep) {
   const ScanGrid grid{5100, 0.1 / 5099, 0.0, 0.0, 1.0};
   for (std::int32_t k : {0, 1, 7, 4099, 5099}) {
-    EXPECT_EQ(suite::grid_frequency(grid, k), static_cast<double>(k) * (0.1 / 5099));
+    EXPECT_EQ(spectral::grid_frequency(grid, k), static_cast<double>(k) * (0.1 / 5099));
   }
 }
 

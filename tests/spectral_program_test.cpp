@@ -139,10 +139,10 @@ Outputs run_on(const std::string& tool, const History& h) {
   return o;
 }
 
-std::string free_record(std::initializer_list<suite::Value> values) {
+std::string free_record(std::initializer_list<text_layer::Value> values) {
   std::string out;
-  suite::format_free(out, std::span<const suite::Value>(values.begin(), values.size()),
-                     suite::Dialect::wide);
+  text_layer::format_free(out, std::span<const text_layer::Value>(values.begin(), values.size()),
+                     text_layer::Dialect::wide);
   return out;
 }
 

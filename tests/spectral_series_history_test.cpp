@@ -9,8 +9,8 @@
 
 namespace {
 
-using suite::RowIndex;
-using suite::SeriesHistory;
+using spectral::RowIndex;
+using spectral::SeriesHistory;
 
 TEST(RowIndex, MapsNumbersToRowsDenseOrSparse) {
   const std::vector<std::vector<std::int32_t>> first_epochs = {
@@ -33,7 +33,7 @@ TEST(RowIndex, ObjectListedTwiceMapsToItsLaterRow) {
 TEST(SeriesHistory, StoresCellsAndLengthsAcrossBlocks) {
   SeriesHistory h;
   h.set_objects({10, 20, 30});
-  const int epochs = 3 * suite::SeriesTable::block_epochs + 5;
+  const int epochs = 3 * spectral::SeriesTable::block_epochs + 5;
   for (int k = 0; k < epochs; ++k) {
     h.add_epoch(100.0 + k);
     h.store(10, k + 0.5);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -309,4 +309,4 @@ TEST(FormatFields, WritesAsterisksForANumberInAFormatOfTextsOnly) {
 }
 
 }  // namespace
-}  // namespace suite
+}  // namespace text_layer

@@ -16,7 +16,7 @@
 #include "program_runner.hpp"
 #include "text/text_layer.hpp"
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 using suite_test::ScratchDir;
@@ -855,4 +855,4 @@ TEST(OpenAppend, SecondRunFollowsTheFirst) {
 }
 
 }  // namespace
-}  // namespace suite
+}  // namespace text_layer

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -182,4 +182,4 @@ TEST(FreeReal, RendersOneRealWithoutTheRecordBlank) {
 }
 
 }  // namespace
-}  // namespace suite
+}  // namespace text_layer

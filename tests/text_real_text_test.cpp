@@ -36,7 +36,7 @@ TEST(RealText, AcceptedFormsAndWhereTheNumberEnds) {
     double v = -99;
     const char* end = nullptr;
     const char* b = c.text;
-    ASSERT_EQ(suite::parse_real(b, b + std::strlen(b), v, end), suite::RealScan::ok) << c.text;
+    ASSERT_EQ(text_layer::parse_real(b, b + std::strlen(b), v, end), text_layer::RealScan::ok) << c.text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(c.value)) << c.text;
     EXPECT_EQ(end - b, c.length) << c.text;
   }
@@ -45,18 +45,18 @@ TEST(RealText, AcceptedFormsAndWhereTheNumberEnds) {
 TEST(RealText, Refusals) {
   const struct {
     const char* text;
-    suite::RealScan scan;
+    text_layer::RealScan scan;
   } cases[] = {
-      {"x", suite::RealScan::no_number},        {".", suite::RealScan::no_number},
-      {"-", suite::RealScan::no_number},        {"E5", suite::RealScan::no_number},
-      {".E5", suite::RealScan::no_number},      {"1.5E", suite::RealScan::exponent_field},
-      {"1.5e+", suite::RealScan::exponent_field}, {"1.5-", suite::RealScan::exponent_field},
-      {"1.5Dx", suite::RealScan::exponent_field}, {"Inf", suite::RealScan::no_number},
+      {"x", text_layer::RealScan::no_number},        {".", text_layer::RealScan::no_number},
+      {"-", text_layer::RealScan::no_number},        {"E5", text_layer::RealScan::no_number},
+      {".E5", text_layer::RealScan::no_number},      {"1.5E", text_layer::RealScan::exponent_field},
+      {"1.5e+", text_layer::RealScan::exponent_field}, {"1.5-", text_layer::RealScan::exponent_field},
+      {"1.5Dx", text_layer::RealScan::exponent_field}, {"Inf", text_layer::RealScan::no_number},
   };
   for (const auto& c : cases) {
     double v = 0;
     const char* end = nullptr;
-    EXPECT_EQ(suite::parse_real(c.text, c.text + std::strlen(c.text), v, end), c.scan) << c.text;
+    EXPECT_EQ(text_layer::parse_real(c.text, c.text + std::strlen(c.text), v, end), c.scan) << c.text;
   }
 }
 
@@ -102,7 +102,7 @@ TEST(RealText, NearestDoubleForRandomDecimals) {
     ASSERT_EQ(res.ptr, plain.data() + plain.size()) << plain;
     double got = 0;
     const char* end = nullptr;
-    ASSERT_EQ(suite::parse_real(text.data(), text.data() + text.size(), got, end), suite::RealScan::ok) << text;
+    ASSERT_EQ(text_layer::parse_real(text.data(), text.data() + text.size(), got, end), text_layer::RealScan::ok) << text;
     ASSERT_EQ(end, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
   }

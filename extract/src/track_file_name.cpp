@@ -2,11 +2,11 @@
 
 #include "text/text_error.hpp"
 
-namespace suite {
+namespace extract {
 
 std::string track_file_name(std::int32_t object) {
   if (object < 0 || object > 9999)
-    throw ProgramError("object number " + std::to_string(object) +
+    throw text_layer::ProgramError("object number " + std::to_string(object) +
                        " is outside 0 to 9999 and has no four-digit file name");
   static constexpr char digit[] = "0123456789";
   const std::int32_t d1 = object / 1000, r1 = object - 1000 * d1;
@@ -17,4 +17,4 @@ std::string track_file_name(std::int32_t object) {
   return name + ".dat";
 }
 
-}  // namespace suite
+}  // namespace extract

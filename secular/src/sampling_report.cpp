@@ -45,7 +45,7 @@ void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, 
     try {
       sample_orbit(orbits[p], first_slot + p, ns, samples);
     } catch (const SamplingFault& fault) {
-      throw suite::ProgramError(sampling_refusal("planet " + number_text(static_cast<long>(p + 1)), fault, orbits[p]));
+      throw text_layer::ProgramError(sampling_refusal("planet " + number_text(static_cast<long>(p + 1)), fault, orbits[p]));
     }
   }
 }

@@ -8,14 +8,14 @@
 
 namespace secular {
 
-double read_central_mass(suite::TextLayer& io, int unit) {
+double read_central_mass(text_layer::TextLayer& io, int unit) {
   io.read_text_line(unit);
   double m0 = 0.0;
   io.read_free(unit, {m0});
   return m0;
 }
 
-BodyElements read_body(suite::TextLayer& io, int unit) {
+BodyElements read_body(text_layer::TextLayer& io, int unit) {
   io.read_text_line(unit);
   BodyElements b;
   io.read_free(unit, {b.a, b.e, b.i, b.N, b.P});
@@ -33,11 +33,11 @@ std::string decimal(long v) {
 
 }  // namespace
 
-void read_planets(suite::TextLayer& io, int unit, int capacity, PlanetTable& planets) {
+void read_planets(text_layer::TextLayer& io, int unit, int capacity, PlanetTable& planets) {
   io.read_text_line(unit);
   io.read_free(unit, {planets.count});
   if (planets.count > capacity)
-    throw suite::ProgramError("too many planets: " + decimal(planets.count) +
+    throw text_layer::ProgramError("too many planets: " + decimal(planets.count) +
                               " in the input, the orbit tables hold at most " + decimal(capacity));
   io.read_text_line(unit);
   for (int p = 0; p < planets.used(); ++p) {
@@ -48,7 +48,7 @@ void read_planets(suite::TextLayer& io, int unit, int capacity, PlanetTable& pla
   }
 }
 
-void read_steps(suite::TextLayer& io, int unit, double& dt, std::int32_t& nsteps) {
+void read_steps(text_layer::TextLayer& io, int unit, double& dt, std::int32_t& nsteps) {
   io.read_text_line(unit);
   io.read_free(unit, {dt, nsteps});
 }

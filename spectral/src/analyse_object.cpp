@@ -6,7 +6,7 @@
 #include "spectral/grid_cce.hpp"
 #include "spectral/series_window.hpp"
 
-namespace suite {
+namespace spectral {
 
 namespace {
 
@@ -65,4 +65,4 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   return report;
 }
 
-}  // namespace suite
+}  // namespace spectral

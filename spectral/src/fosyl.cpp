@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace suite {
+namespace spectral {
 
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   const std::int32_t n = series.count;
@@ -55,4 +55,4 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   return r;
 }
 
-}  // namespace suite
+}  // namespace spectral

@@ -1,6 +1,6 @@
 #include "spectral/grid_cce.hpp"
 
-namespace suite {
+namespace spectral {
 
 void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
                   std::span<double> cce) {
@@ -10,4 +10,4 @@ void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& 
   }
 }
 
-}  // namespace suite
+}  // namespace spectral

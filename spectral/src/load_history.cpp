@@ -4,41 +4,41 @@
 
 #include "history/history.hpp"
 
-namespace suite {
+namespace spectral {
 
-void load_history(TextLayer& io, SeriesValue value, SeriesHistory& history) {
+void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history) {
   // First pass: the first epoch record, read without end detection (a
   // history without epochs is an input error), and its objects.
-  open_history(io);
-  skip_history_header(io);
+  orbit_history::open_history(io);
+  orbit_history::skip_history_header(io);
   // One epoch record and one object record for the whole run: a null value
   // in the file keeps what the variable held from the record before.
-  EpochBlock block;
-  ObjectElements rec;
-  read_epoch_record(io, block, /*end_detection=*/false);
+  orbit_history::EpochBlock block;
+  orbit_history::ObjectElements rec;
+  orbit_history::read_epoch_record(io, block, /*end_detection=*/false);
   const std::int32_t rows = block.n;
   std::vector<std::int32_t> objects;
   // The count is only a promise until the records are read: reserve within reason.
   objects.reserve(static_cast<std::size_t>(std::clamp(rows, 0, 1 << 16)));
   for (std::int32_t j = 0; j < rows; ++j) {
-    read_object_record(io, rec);
+    orbit_history::read_object_record(io, rec);
     objects.push_back(rec.number);
   }
-  close_history(io);
+  orbit_history::close_history(io);
   history.set_objects(std::move(objects));
 
   // Second pass: every epoch, also one without records, takes the next
   // column; a later record of an object in the same epoch overwrites.
-  open_history(io);
-  skip_history_header(io);
+  orbit_history::open_history(io);
+  orbit_history::skip_history_header(io);
   while (read_epoch_record(io, block)) {
     history.add_epoch(block.t);
     for (std::int32_t j = 0; j < block.n; ++j) {
-      read_object_record(io, rec);
+      orbit_history::read_object_record(io, rec);
       history.store(rec.number, value(rec.elements));
     }
   }
-  close_history(io);
+  orbit_history::close_history(io);
 }
 
-}  // namespace suite
+}  // namespace spectral

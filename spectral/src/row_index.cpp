@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace suite {
+namespace spectral {
 
 RowIndex::RowIndex(std::span<const std::int32_t> object_of_row) {
   if (object_of_row.empty()) return;
@@ -26,4 +26,4 @@ RowIndex::RowIndex(std::span<const std::int32_t> object_of_row) {
   }
 }
 
-}  // namespace suite
+}  // namespace spectral

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace suite {
+namespace spectral {
 
 void SeriesHistory::set_objects(std::vector<std::int32_t> objects) {
   object_of_row = std::move(objects);
@@ -34,4 +34,4 @@ void SeriesHistory::store(std::int32_t object, double value) {
   series_length[static_cast<std::size_t>(row)] = epochs;
 }
 
-}  // namespace suite
+}  // namespace spectral

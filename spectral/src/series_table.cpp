@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace suite {
+namespace spectral {
 
 void SeriesTable::grow_to(std::int32_t count) {
   if (count <= epochs_) return;
@@ -21,4 +21,4 @@ void SeriesTable::copy_row(std::int32_t row, std::int32_t count, double* out) co
   }
 }
 
-}  // namespace suite
+}  // namespace spectral

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace suite {
+namespace spectral {
 
 SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span) {
   const std::int32_t n = series.count;
@@ -27,4 +27,4 @@ SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, dou
   return m;
 }
 
-}  // namespace suite
+}  // namespace spectral

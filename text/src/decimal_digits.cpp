@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 // True when the magnitude lies exactly halfway between two decimals with
@@ -135,4 +135,4 @@ int significant_digits(char* digits, double magnitude, int count, HalfRule rule)
   return split_scientific(text, r.ptr, digits, count);
 }
 
-}  // namespace suite
+}  // namespace text_layer

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace suite {
+namespace text_layer {
 
 // What happens to a value lying exactly halfway between two decimals.
 enum class HalfRule { to_even, away_from_zero };
@@ -27,4 +27,4 @@ std::size_t fixed_digits(char* buf, double magnitude, int fraction, HalfRule rul
 // the first digit after rounding: magnitude ~ d1.d2d3... x 10^exponent.
 int significant_digits(char* digits, double magnitude, int count, HalfRule rule);
 
-}  // namespace suite
+}  // namespace text_layer

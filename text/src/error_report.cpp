@@ -7,7 +7,7 @@
 #include "text/text_layer.hpp"
 #include "unit_stream.hpp"
 
-namespace suite {
+namespace text_layer {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string TextLayer::error_report(const TextError& e) const {
   return report;
 }
 
-}  // namespace suite
+}  // namespace text_layer

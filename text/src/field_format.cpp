@@ -9,7 +9,7 @@
 
 #include "decimal_digits.hpp"
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 // ---- dialect policy -------------------------------------------------------
@@ -267,4 +267,4 @@ void format_e_field(std::string& out, double value, int width, int digits, Diale
   append_right(out, start, len, width);
 }
 
-}  // namespace suite
+}  // namespace text_layer

@@ -17,7 +17,7 @@
 #include "text/text_layer.hpp"
 #include "unit_stream.hpp"
 
-namespace suite {
+namespace text_layer {
 
 namespace {
 
@@ -409,4 +409,4 @@ std::string TextLayer::read_text_line(int unit) {
   return text;
 }
 
-}  // namespace suite
+}  // namespace text_layer

@@ -7,7 +7,7 @@
 
 #include "decimal_digits.hpp"
 
-namespace suite {
+namespace text_layer {
 namespace {
 
 // ---- compact style -----------------------------------------------------------
@@ -228,4 +228,4 @@ void format_free_real(std::string& out, double value, Dialect dialect) {
   }
 }
 
-}  // namespace suite
+}  // namespace text_layer

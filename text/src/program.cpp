@@ -6,7 +6,7 @@
 
 #include "unit_stream.hpp"
 
-namespace suite {
+namespace text_layer {
 
 namespace {
 
@@ -48,4 +48,4 @@ int run_program(std::string_view name, Dialect dialect, const std::function<void
   }
 }
 
-}  // namespace suite
+}  // namespace text_layer

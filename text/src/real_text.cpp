@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace suite {
+namespace text_layer {
 
 namespace {
 
@@ -113,4 +113,4 @@ RealScan parse_real(const char* b, const char* e, double& value, const char*& en
   return RealScan::ok;
 }
 
-}  // namespace suite
+}  // namespace text_layer

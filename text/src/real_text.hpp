@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace suite {
+namespace text_layer {
 
 enum class RealScan {
   ok,
@@ -85,4 +85,4 @@ inline bool parse_plain_real(const char* b, const char* e, double& value, const 
 // are left to the caller).
 RealScan parse_real(const char* b, const char* e, double& value, const char*& end);
 
-}  // namespace suite
+}  // namespace text_layer

@@ -12,7 +12,7 @@
 #include "text/free_write.hpp"
 #include "unit_stream.hpp"
 
-namespace suite {
+namespace text_layer {
 
 namespace {
 
@@ -196,4 +196,4 @@ void TextLayer::close_all_quietly() noexcept {
   }
 }
 
-}  // namespace suite
+}  // namespace text_layer

@@ -13,7 +13,7 @@
 
 #include "text/text_layer.hpp"
 
-namespace suite {
+namespace text_layer {
 
 // Writes all of `text` to the descriptor; returns 0 or the system's error
 // number, with `written` telling how much went out.
@@ -89,4 +89,4 @@ struct TextLayer::Unit {
   }
 };
 
-}  // namespace suite
+}  // namespace text_layer

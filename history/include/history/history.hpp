@@ -8,7 +8,7 @@
 
 #include "text/text_layer.hpp"
 
-namespace suite {
+namespace orbit_history {
 
 inline constexpr int history_unit = 1;
 inline constexpr const char* history_file = "orbitas.sal";
@@ -35,17 +35,17 @@ struct EpochBlock {
 
 // Opens orbitas.sal on unit 1 with open_default (a missing file is created
 // empty), positioned at the first header line.
-void open_history(TextLayer& io);
+void open_history(text_layer::TextLayer& io);
 // Consumes the two header lines.
-void skip_history_header(TextLayer& io);
+void skip_history_header(text_layer::TextLayer& io);
 // Reads the next epoch record. With end detection, returns false at the end
 // of the history; without it, the end of the file is an input error.
-bool read_epoch_record(TextLayer& io, EpochBlock& block, bool end_detection = true);
+bool read_epoch_record(text_layer::TextLayer& io, EpochBlock& block, bool end_detection = true);
 // Reads the next object record of the current block (no end detection) into
 // the caller's record, in place: a null value or a slash leaves what the
 // record held from the one before, so a reader keeps one record for the pass.
-void read_object_record(TextLayer& io, ObjectElements& record);
-void close_history(TextLayer& io);
+void read_object_record(text_layer::TextLayer& io, ObjectElements& record);
+void close_history(text_layer::TextLayer& io);
 
 inline constexpr double deg_to_rad = 0.017453292519943295;  // atan(1)*4/180
 
@@ -55,4 +55,4 @@ std::pair<double, double> ecc_vector(double e, double node, double argper);
 // Inclination vector (q, p) = i (cos node, sin node), amplitude in degrees.
 std::pair<double, double> inc_vector(double i, double node);
 
-}  // namespace suite
+}  // namespace orbit_history

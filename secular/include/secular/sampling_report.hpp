@@ -18,7 +18,7 @@ std::string sampling_refusal(std::string_view who, const SamplingFault& fault, c
 std::string_view body_copy_name(int copy);
 
 // Samples the planets' rings once, planet p into slot first_slot + p; a
-// planet the kernel cannot sample stops the run (suite::ProgramError naming it).
+// planet the kernel cannot sample stops the run (text_layer::ProgramError naming it).
 void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples);
 
 // Shortest text that reads back as the same double ("50", "0.33", "inf").

@@ -27,18 +27,18 @@ struct PlanetTable {
 };
 
 // A header line, then the central mass in solar masses.
-double read_central_mass(suite::TextLayer& io, int unit);
+double read_central_mass(text_layer::TextLayer& io, int unit);
 
 // A header line, then a e i N P.
-BodyElements read_body(suite::TextLayer& io, int unit);
+BodyElements read_body(text_layer::TextLayer& io, int unit);
 
 // A header line, then the planet count; a count above `capacity` is refused
-// (suite::ProgramError) before any planet record is read. Then a header line
+// (text_layer::ProgramError) before any planet record is read. Then a header line
 // and one record a e i N P m per planet.
-void read_planets(suite::TextLayer& io, int unit, int capacity, PlanetTable& planets);
+void read_planets(text_layer::TextLayer& io, int unit, int capacity, PlanetTable& planets);
 
 // A header line, then the time step in years and the number of steps.
-void read_steps(suite::TextLayer& io, int unit, double& dt, std::int32_t& nsteps);
+void read_steps(text_layer::TextLayer& io, int unit, double& dt, std::int32_t& nsteps);
 
 // The body's orbit with its angles converted to radians.
 SecularOrbit to_radians(const BodyElements& body);

@@ -11,7 +11,7 @@
 #include "spectral/line_scan.hpp"
 #include "spectral/series_history.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct ObjectReport {
   std::int32_t object = 0;        // object number
@@ -39,4 +39,4 @@ struct AnalysisWorkspace {
 const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row,
                                    AnalysisWorkspace& work);
 
-}  // namespace suite
+}  // namespace spectral

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace suite {
+namespace spectral {
 
 struct FitSeries {
   std::int32_t count = 0;               // n, samples in use
@@ -25,4 +25,4 @@ struct FitSeries {
   }
 };
 
-}  // namespace suite
+}  // namespace spectral

@@ -7,7 +7,7 @@
 
 #include "spectral/fit_series.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct FitResult {
   double A = 0;  // constant term
@@ -35,4 +35,4 @@ struct FitScratch {
 // frequency (f = 0) gives non-finite coefficients.
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch);
 
-}  // namespace suite
+}  // namespace spectral

@@ -8,11 +8,11 @@
 #include "spectral/fosyl.hpp"
 #include "spectral/line_scan.hpp"
 
-namespace suite {
+namespace spectral {
 
 // Fills cce[k] = (Q - vm^2) / var of the fit at f_k for every grid point
 // that is not skipped; skipped points are left as they are.
 void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
                   std::span<double> cce);
 
-}  // namespace suite
+}  // namespace spectral

@@ -14,7 +14,7 @@
 
 #include "spectral/fosyl.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct ScanGrid {
   std::int32_t points = 0;  // n grid points f_k = k * step, k = 0..n-1
@@ -88,4 +88,4 @@ void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_a
   }
 }
 
-}  // namespace suite
+}  // namespace spectral

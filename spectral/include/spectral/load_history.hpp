@@ -6,8 +6,8 @@
 #include "spectral/series_value.hpp"
 #include "text/text_layer.hpp"
 
-namespace suite {
+namespace spectral {
 
-void load_history(TextLayer& io, SeriesValue value, SeriesHistory& history);
+void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history);
 
-}  // namespace suite
+}  // namespace spectral

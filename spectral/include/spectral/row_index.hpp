@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace suite {
+namespace spectral {
 
 class RowIndex {
  public:
@@ -36,4 +36,4 @@ class RowIndex {
   std::unordered_map<std::int32_t, std::int32_t> map_;
 };
 
-}  // namespace suite
+}  // namespace spectral

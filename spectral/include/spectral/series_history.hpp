@@ -8,7 +8,7 @@
 #include "spectral/row_index.hpp"
 #include "spectral/series_table.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct SeriesHistory {
   std::vector<std::int32_t> object_of_row;  // object number of each row
@@ -28,4 +28,4 @@ struct SeriesHistory {
   void store(std::int32_t object, double value);
 };
 
-}  // namespace suite
+}  // namespace spectral

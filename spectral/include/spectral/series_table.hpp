@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace suite {
+namespace spectral {
 
 class SeriesTable {
  public:
@@ -43,4 +43,4 @@ class SeriesTable {
   std::vector<std::unique_ptr<double[]>> blocks_;
 };
 
-}  // namespace suite
+}  // namespace spectral

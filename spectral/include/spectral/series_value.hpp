@@ -3,18 +3,18 @@
 
 #include "history/history.hpp"
 
-namespace suite {
+namespace spectral {
 
-using SeriesValue = double (*)(const ElementSet&);
+using SeriesValue = double (*)(const orbit_history::ElementSet&);
 
 // h = e sin(node + argper), eccpeaks.
-inline double eccentricity_h(const ElementSet& el) {
-  return ecc_vector(el.e, el.node, el.argper).second;
+inline double eccentricity_h(const orbit_history::ElementSet& el) {
+  return orbit_history::ecc_vector(el.e, el.node, el.argper).second;
 }
 
 // p = i sin(node), i in degrees, incpeaks.
-inline double inclination_p(const ElementSet& el) {
-  return inc_vector(el.i, el.node).second;
+inline double inclination_p(const orbit_history::ElementSet& el) {
+  return orbit_history::inc_vector(el.i, el.node).second;
 }
 
-}  // namespace suite
+}  // namespace spectral

@@ -4,7 +4,7 @@
 
 #include "spectral/fit_series.hpp"
 
-namespace suite {
+namespace spectral {
 
 struct SeriesMoments {
   double vm = 0;  // weighted mean, sum of w_i x_i
@@ -16,4 +16,4 @@ struct SeriesMoments {
 // 2 at the centre and 0 at both ends, then divided by their sum.
 SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span);
 
-}  // namespace suite
+}  // namespace spectral

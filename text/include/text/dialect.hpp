@@ -5,8 +5,8 @@
 // differ only in small policy decisions.
 #pragma once
 
-namespace suite {
+namespace text_layer {
 
 enum class Dialect { compact, wide };
 
-}  // namespace suite
+}  // namespace text_layer

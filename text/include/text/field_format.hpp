@@ -10,7 +10,7 @@
 #include "text/dialect.hpp"
 #include "text/value.hpp"
 
-namespace suite {
+namespace text_layer {
 
 // One field descriptor, repeat count already expanded away.
 struct Field {
@@ -43,4 +43,4 @@ void format_f_field(std::string& out, double value, int width, int digits, Diale
 void format_e_field(std::string& out, double value, int width, int digits, Dialect dialect);
 void format_a_field(std::string& out, std::string_view text, int width);
 
-}  // namespace suite
+}  // namespace text_layer

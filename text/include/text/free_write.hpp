@@ -7,7 +7,7 @@
 #include "text/dialect.hpp"
 #include "text/value.hpp"
 
-namespace suite {
+namespace text_layer {
 
 // Appends the line(s) of one free-form record to `out`, each ended by '\n';
 // an empty list gives an empty line.
@@ -18,4 +18,4 @@ void format_free(std::string& out, std::span<const Value> values, Dialect dialec
 // 25-column form.
 void format_free_real(std::string& out, double value, Dialect dialect);
 
-}  // namespace suite
+}  // namespace text_layer

@@ -8,7 +8,7 @@
 
 #include "text/text_layer.hpp"
 
-namespace suite {
+namespace text_layer {
 
 // `name` heads the messages of ProgramError refusals ("trackcopy: ...").
 // The body ends with its own close_unit calls; run_program then calls
@@ -21,4 +21,4 @@ int run_program(std::string_view name, Dialect dialect,
 // written out first so that the two streams keep their order on a console.
 void print_note(TextLayer& io, std::string_view name, std::string_view message);
 
-}  // namespace suite
+}  // namespace text_layer

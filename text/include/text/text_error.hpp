@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace suite {
+namespace text_layer {
 
 enum class ErrorKind {
   open_failed,        // an open refused by the system; os_text holds its reason
@@ -45,4 +45,4 @@ struct ProgramError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace suite
+}  // namespace text_layer

@@ -16,7 +16,7 @@
 #include "text/text_error.hpp"
 #include "text/value.hpp"
 
-namespace suite {
+namespace text_layer {
 
 inline constexpr int stdin_unit = 5;
 inline constexpr int stdout_unit = 6;
@@ -103,4 +103,4 @@ class TextLayer {
   bool any_formatted_ = false;
 };
 
-}  // namespace suite
+}  // namespace text_layer

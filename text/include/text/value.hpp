@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace suite {
+namespace text_layer {
 
 // One value of a record to be written: a 32-bit integer, a 64-bit real or a
 // text (written with every character, trailing blanks included).
@@ -33,4 +33,4 @@ struct ReadItem {
   ReadItem(double& v) : kind(Kind::real), target(&v) {}
 };
 
-}  // namespace suite
+}  // namespace text_layer
