@@ -13,6 +13,7 @@
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
+#include "program_help.hpp"
 
 namespace {
 
@@ -60,7 +61,9 @@ void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples&
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::driftcurve_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   return text_layer::run_program("driftcurve", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "driftcurve.ent");
     const double m0 = read_central_mass(io, 1);

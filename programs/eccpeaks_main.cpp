@@ -1,7 +1,10 @@
 // eccpeaks: spectral lines of the eccentricity vector's h = e sin(node + argper)
 // for every object of orbitas.sal.
 #include "line_search_program.hpp"
+#include "program_help.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::eccpeaks_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   return spectral::run_line_search({"eccpeaks", "eccpeaks.sal", "eccpeaks.det", spectral::eccentricity_h});
 }

@@ -1,7 +1,10 @@
 // incpeaks: spectral lines of the inclination vector's p = i sin(node) for
 // every object of orbitas.sal.
 #include "line_search_program.hpp"
+#include "program_help.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::incpeaks_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   return spectral::run_line_search({"incpeaks", "incpeaks.sal", "incpeaks.det", spectral::inclination_p});
 }

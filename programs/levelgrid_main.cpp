@@ -13,6 +13,7 @@
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
+#include "program_help.hpp"
 
 namespace {
 
@@ -36,7 +37,9 @@ void sample_body(const SecularOrbit& orbit, std::int32_t w, std::int32_t l, Orbi
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::levelgrid_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   return text_layer::run_program("levelgrid", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "levelgrid.ent");
     const BodyElements input = read_body(io, 1);

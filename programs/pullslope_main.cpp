@@ -10,6 +10,7 @@
 #include "text/program.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_input.hpp"
+#include "program_help.hpp"
 
 namespace {
 
@@ -40,7 +41,9 @@ void write_table_line(text_layer::TextLayer& io, std::string_view label, const s
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::pullslope_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   return text_layer::run_program("pullslope", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "pullslope.ent");
     const double m0 = read_central_mass(io, 1);

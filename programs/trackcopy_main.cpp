@@ -7,8 +7,11 @@
 #include "history/history.hpp"
 #include "text/program.hpp"
 #include "extract/track_file_name.hpp"
+#include "program_help.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command_line = programs::parse_command_line(programs::trackcopy_help(), argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
   using namespace text_layer;
   using namespace orbit_history;
   return run_program("trackcopy", Dialect::compact, [](TextLayer& io) {
