@@ -1,0 +1,35 @@
+# Python for the tools' tests and the demo's plots: the first python3 that
+# imports the modules asked for, Debian's /usr/bin/python3 first (where
+# python3-numpy and python3-matplotlib install), then python3 on PATH.
+function(suite_find_python out)
+  find_program(SUITE_PATH_PYTHON3 python3)
+  set(found "")
+  set(code "pass")
+  foreach(module ${ARGN})
+    string(APPEND code "\nimport ${module}")
+  endforeach()
+  foreach(candidate /usr/bin/python3 ${SUITE_PATH_PYTHON3})
+    if(NOT found AND EXISTS "${candidate}")
+      execute_process(COMMAND "${candidate}" -c "${code}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+      if(rc EQUAL 0)
+        set(found "${candidate}")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# suite_python_test(name MODULES m... ARGS a...): runs tests/<name>.py with a
+# python3 that has the modules; without one the test is reported skipped.
+function(suite_python_test name)
+  cmake_parse_arguments(PT "" "" "MODULES;ARGS" ${ARGN})
+  suite_find_python(python ${PT_MODULES})
+  if(python)
+    add_test(NAME ${name} COMMAND "${python}" "${CMAKE_CURRENT_SOURCE_DIR}/${name}.py" ${PT_ARGS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "MPLBACKEND=Agg" SKIP_RETURN_CODE 77)
+  else()
+    string(REPLACE ";" " and " wanted "${PT_MODULES}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: no python3 here imports ${wanted}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+  endif()
+endfunction()
