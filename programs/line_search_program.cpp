@@ -3,7 +3,9 @@
 #include <charconv>
 #include <string>
 
-#include "spectral/analyse_object.hpp"
+#include <omp.h>
+
+#include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
 
@@ -63,12 +65,11 @@ int run_line_search(const LineSearchTool& tool) {
     io.write_free(line_unit, {" Nobj  Nf   fx1e6        CCE          C1      amplitud"});
     io.open_append(report_unit, tool.report_file);
 
-    AnalysisWorkspace work(history);
-    const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
-    for (std::int32_t row = 0; row < rows; ++row) {
-      write_object_start(io, history, row);
-      write_report(io, analyse_object(history, row, work));
-    }
+    // Objects analysed in parallel (OMP_NUM_THREADS threads, all cores by
+    // default), their records written in row order as one thread writes them.
+    analyse_rows(history, omp_get_max_threads(),
+                 {[&](std::int32_t row) { write_object_start(io, history, row); },
+                  [&](const ObjectReport& report) { write_report(io, report); }});
 
     io.close_unit(report_unit);
     io.close_unit(line_unit);

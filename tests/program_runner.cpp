@@ -63,7 +63,8 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
 
 namespace {
 
-RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text, bool closed_pipe) {
+RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text, bool closed_pipe,
+              const std::vector<std::string>& environment = {}) {
   // Standard streams go through files kept outside the working directory,
   // so that the directory holds only what the program left there.
   ScratchDir io;
@@ -89,6 +90,10 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
     dup2(fi, 0);
     dup2(fo, 1);
     dup2(fe, 2);
+    for (const std::string& v : environment) {
+      const std::size_t eq = v.find('=');
+      setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
+    }
     execl(exe.c_str(), tool.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -106,6 +111,11 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
 
 RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
   return run(tool, dir, stdin_text, false);
+}
+
+RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
+                            const std::vector<std::string>& environment, std::string_view stdin_text) {
+  return run(tool, dir, stdin_text, false, environment);
 }
 
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {

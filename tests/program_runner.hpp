@@ -40,6 +40,10 @@ class ScratchDir {
 // Runs build/bin/<tool> with its working directory at `dir`.
 RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text = {});
 
+// The same with variables added to the program's environment ("NAME=value").
+RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
+                            const std::vector<std::string>& environment, std::string_view stdin_text = {});
+
 // The same with standard output a pipe that nobody reads any more (as when
 // the console is piped into a program that has stopped); `out` stays empty.
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir,

@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "spectral/analyse_object.hpp"
+#include "spectral/analyse_rows.hpp"
+
+#include <omp.h>
+
+#include <bit>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -157,6 +164,40 @@ TEST(AnalyseObject, ResultDoesNotDependOnEarlierObjects) {
     EXPECT_EQ(after.lines[i].cce, alone.lines[i].cce);
     EXPECT_EQ(after.lines[i].constant, alone.lines[i].constant);
     EXPECT_EQ(after.lines[i].amplitude, alone.lines[i].amplitude);
+  }
+}
+
+// Rows on threads: the calls to the writer are those of one thread, in
+// row order, with the same reports; a writer that fails at a row stops the
+// run there on every thread count.
+TEST(AnalyseRows, WriterSeesOneThreadsOrderOnAnyThreadCount) {
+  std::vector<std::int32_t> objects;
+  for (std::int32_t o = 1; o <= 30; ++o) objects.push_back(o);
+  const SeriesHistory h = build({objects, 150, 0.0, 1000.0,
+                                 [](std::int32_t o, double t) { return sinusoid(t, 2e-5 * o, 0.01, o); },
+                                 [](std::int32_t o, int k) { return k < 20 + 4 * o; }});
+  auto run = [&](int threads, std::int32_t fail_at) {
+    std::string log;
+    try {
+      spectral::analyse_rows(h, threads,
+                             {[&](std::int32_t row) { log += "start " + std::to_string(row) + "\n"; },
+                              [&](const ObjectReport& r) {
+                                if (r.object == fail_at) throw std::runtime_error("refused");
+                                log += "finish " + std::to_string(r.object) + " " + std::to_string(r.length);
+                                for (const auto& line : r.lines)
+                                  for (const double v : {line.frequency, line.cce, line.constant, line.amplitude})
+                                    log += " " + std::to_string(std::bit_cast<std::uint64_t>(v));
+                                log += "\n";
+                              }});
+    } catch (const std::runtime_error&) {
+      log += "stopped\n";
+    }
+    return log;
+  };
+  for (const std::int32_t fail_at : {0, 1, 17, 30}) {
+    const std::string one = run(1, fail_at);
+    for (const int threads : {2, 3, omp_get_num_procs()})
+      EXPECT_EQ(run(threads, fail_at), one) << threads << " threads, failing at " << fail_at;
   }
 }
 

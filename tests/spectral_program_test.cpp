@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -316,6 +318,84 @@ TEST(LineSearchProgram, IncpeaksIgnoresArgper) {
   };
   EXPECT_EQ(grid_lines(ecc_a.det), grid_lines(inc_a.det));
   EXPECT_NE(grid_lines(inc_a.det), "");
+}
+
+// ---- threads -----------------------------------------------------------------
+
+// The thread counts a run is compared across: one, two, three and the
+// default (every core).
+std::vector<std::vector<std::string>> thread_settings() {
+  return {{"OMP_NUM_THREADS=1"}, {"OMP_NUM_THREADS=2"}, {"OMP_NUM_THREADS=3"}, {}};
+}
+
+// Objects of several lengths (drop-outs, gaps, a short and a constant
+// series) so that rows take unequal times and finish out of order.
+History mixed_history() {
+  std::vector<std::int32_t> objects;
+  for (std::int32_t o = 1; o <= 24; ++o) objects.push_back(o);
+  return secular_history(objects, 260, 0.0, 1000.0, [](std::int32_t o, int k) {
+    if (o % 5 == 0) return k < 60 + 7 * o;   // drops out
+    if (o % 7 == 0) return k % 11 != 3;      // gaps
+    if (o == 3) return k < 4;                // too short to scan
+    return true;
+  });
+}
+
+TEST(LineSearchProgram, EveryThreadCountWritesTheSameFiles) {
+  const std::string text = history_text(mixed_history());
+  for (const std::string tool : {"eccpeaks", "incpeaks"}) {
+    std::string out1, sal1, det1;
+    for (const auto& env : thread_settings()) {
+      ScratchDir work;
+      work.write("orbitas.sal", text);
+      const RunResult r = suite_test::run_tool_with_env(tool, work, env);
+      const std::string setting = env.empty() ? "default" : env[0];
+      ASSERT_EQ(r.status, 0) << tool << " " << setting << r.err;
+      EXPECT_EQ(r.err, "");
+      if (out1.empty()) {
+        out1 = r.out;
+        sal1 = work.read(tool + ".sal");
+        det1 = work.read(tool + ".det");
+        EXPECT_NE(sal1.find("\n    24"), std::string::npos) << "the case should give lines to the last object";
+        continue;
+      }
+      EXPECT_EQ(r.out, out1) << tool << " " << setting;
+      EXPECT_EQ(work.read(tool + ".sal"), sal1) << tool << " " << setting;
+      EXPECT_EQ(work.read(tool + ".det"), det1) << tool << " " << setting;
+    }
+  }
+}
+
+// A report file that refuses its writes ends the run where one thread
+// ends it: the same console, the same line table, the same report. Enough
+// short objects that the report is written out, and refused, mid-run.
+TEST(LineSearchProgram, EveryThreadCountStopsAtTheSameRecordOnAFullDisk) {
+  std::vector<std::int32_t> objects;
+  for (std::int32_t o = 1; o <= 400; ++o) objects.push_back(o);
+  const std::string text = history_text(secular_history(objects, 24));
+  RunResult first;
+  std::string sal1;
+  bool have_first = false;
+  for (const auto& env : thread_settings()) {
+    ScratchDir work;
+    work.write("orbitas.sal", text);
+    ASSERT_EQ(symlink("/dev/full", (work.path() / "eccpeaks.det").c_str()), 0);
+    const RunResult r = suite_test::run_tool_with_env("eccpeaks", work, env);
+    const std::string setting = env.empty() ? "default" : env[0];
+    EXPECT_EQ(r.status, 2) << setting;
+    if (!have_first) {
+      first = r;
+      sal1 = work.read("eccpeaks.sal");
+      have_first = true;
+      EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find(free_record({"CALCULO OBJETO ", 400})), std::string::npos) << "should stop mid-run";
+      EXPECT_NE(r.out.find(free_record({"CALCULO OBJETO ", 100})), std::string::npos) << "should stop mid-run";
+      continue;
+    }
+    EXPECT_EQ(r.out, first.out) << setting;
+    EXPECT_EQ(r.err, first.err) << setting;
+    EXPECT_EQ(work.read("eccpeaks.sal"), sal1) << setting;
+  }
 }
 
 TEST(LineSearchProgram, HistoryWithoutEpochsStopsWithEndOfFile) {
