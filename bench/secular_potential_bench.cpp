@@ -52,12 +52,12 @@ void BM_secular_potential(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
   const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
-  PotentialTable R{};
+  CopyPlanetTable R{};
   const bool watched = state.range(0) != 0;
   for (auto _ : state) {
     int flag = 0;
     if (watched)
-      flag = secular_potential(*setup.samples, setup.mass, 8, 400, setup.hill, R);
+      flag = secular_potential_watched(*setup.samples, setup.mass, 8, 400, setup.hill, R);
     else
       secular_potential(*setup.samples, setup.mass, 8, 400, R);
     benchmark::DoNotOptimize(flag);
@@ -71,9 +71,9 @@ void BM_secular_potential_plain_loop(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
   const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
-  const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 1, 401};
+  const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
   for (auto _ : state) {
-    PairSumTable sums{};
+    CopyPlanetTable sums{};
     add_inverse_distances_plain(rings, sums);
     benchmark::DoNotOptimize(sums);
   }
@@ -95,7 +95,7 @@ void BM_level_map_block(benchmark::State& state) {
       body.e = static_cast<double>(l) * 0.01;
       if (!level_inclination(K, body.e, body.i)) break;
       sample_orbit(body, level_body_slot, ns, *setup.samples);
-      sum += level_potential(*setup.samples, setup.mass, 8, ns);
+      sum += level_potential_without_k2(*setup.samples, setup.mass, 8, ns);
     }
     benchmark::DoNotOptimize(sum);
   }

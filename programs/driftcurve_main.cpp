@@ -45,18 +45,13 @@ SecularOrbit nominal_orbit(const BodyState& s) {
   return SecularOrbit{s.a, s.e, s.i * deg_to_rad, s.N * deg_to_rad, s.P * deg_to_rad};
 }
 
-// Samples the body and its four copies into slots 1..5; a refusal names the
+// Samples the body and its four copies into their slots; a refusal names the
 // step and the time.
 void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples& samples) {
   const auto copies = displace_body(nominal);
-  for (int c = 0; c < body_copies; ++c) {
-    try {
-      sample_orbit(copies[c], body_slot + c, samples_per_orbit, samples);
-    } catch (const SamplingFault& fault) {
-      throw text_layer::ProgramError("step " + number_text(step) + " (t = " + number_text(t) + " years): " +
-                                sampling_refusal(body_copy_name(c), fault, copies[c]));
-    }
-  }
+  const std::string context = "step " + number_text(step) + " (t = " + number_text(t) + " years): ";
+  for (int c = 0; c < body_copies; ++c)
+    sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, samples, context, body_copy_name(c));
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
     SecularRates rates{};
     io.open_append(1, "driftcurve.sal");
     static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
-    PotentialTable R{};
+    CopyPlanetTable R{};
     double t = -dt;
     for (std::int32_t step = 1; step <= nsteps; ++step) {
       t = t + dt;
@@ -95,7 +90,7 @@ int main(int argc, char** argv) {
       const SecularOrbit nominal = nominal_orbit(body);
       sample_body(nominal, step, t, *samples);
       const std::int32_t flag =
-          secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, hill.data(), R);
+          secular_potential_watched(*samples, planets.mass.data(), np, samples_per_orbit, hill.data(), R);
       double r_total = 0.0;
       for (int p = 0; p < np; ++p) r_total += R[0][p];
       rates = secular_rates(potential_slopes(R, np), nominal.a, nominal.e, nominal.i, m0, days_per_unit);

@@ -21,18 +21,11 @@ using namespace secular;
 
 constexpr int ns = level_samples_per_orbit;
 
-std::string grid_point_text(std::int32_t w, std::int32_t l) {
+// "grid point w = 35 deg, e = 0.07: ", placing a refusal on the grid.
+std::string grid_point_context(std::int32_t w, std::int32_t l) {
   std::string e = number_text(static_cast<long>(l));
   if (e.size() < 2) e.insert(0, "0");
-  return "grid point w = " + number_text(static_cast<long>(w)) + " deg, e = 0." + e;
-}
-
-void sample_body(const SecularOrbit& orbit, std::int32_t w, std::int32_t l, OrbitSamples& samples) {
-  try {
-    sample_orbit(orbit, level_body_slot, ns, samples);
-  } catch (const SamplingFault& fault) {
-    throw text_layer::ProgramError(grid_point_text(w, l) + ": " + sampling_refusal("the body", fault, orbit));
-  }
+  return "grid point w = " + number_text(static_cast<long>(w)) + " deg, e = 0." + e + ": ";
 }
 
 }  // namespace
@@ -71,8 +64,8 @@ int main(int argc, char** argv) {
       for (std::int32_t l = 0; l < level_eccentricities; ++l) {
         body.e = static_cast<double>(l) * 0.01;
         if (!level_inclination(K, body.e, body.i)) break;
-        sample_body(body, iw, l, *samples);
-        const double r_total = level_potential(*samples, planets.mass.data(), np, ns);
+        sample_or_refuse(body, level_body_slot, ns, *samples, grid_point_context(iw, l), "the body");
+        const double r_total = level_potential_without_k2(*samples, planets.mass.data(), np, ns);
         io.write_fields(1, line, {w, body.i / deg_to_rad, body.e, K, r_total});
       }
     }

@@ -18,14 +18,6 @@ using namespace secular;
 
 constexpr int samples_per_orbit = 400;
 
-void sample_or_refuse(std::string_view who, const SecularOrbit& orbit, int slot, OrbitSamples& samples) {
-  try {
-    sample_orbit(orbit, slot, samples_per_orbit, samples);
-  } catch (const SamplingFault& fault) {
-    throw text_layer::ProgramError(sampling_refusal(who, fault, orbit));
-  }
-}
-
 // A table line: the label, then one value per planet. With more than eight
 // planets the format starts again on a continuation line whose label field
 // is blank, followed by the remaining values.
@@ -56,10 +48,11 @@ int main(int argc, char** argv) {
     auto samples = std::make_unique<OrbitSamples>();
     const SecularOrbit nominal = to_radians(input);
     const auto copies = displace_body(nominal);
-    for (int c = 0; c < body_copies; ++c) sample_or_refuse(body_copy_name(c), copies[c], body_slot + c, *samples);
+    for (int c = 0; c < body_copies; ++c)
+      sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, *samples, "", body_copy_name(c));
     sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
 
-    PotentialTable R{};
+    CopyPlanetTable R{};
     secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);
     const PotentialSlopes slopes = potential_slopes(R, np);
     const SecularRates rates = secular_rates_per_century(slopes, nominal.a, nominal.e, nominal.i, m0);

@@ -49,7 +49,7 @@ TEST_P(SecularCoplanarCircles, DoubleAverageMatchesTheEllipticIntegral) {
   sample_orbit(SecularOrbit{a, 0.0, 0.0, 0.3, 1.1}, level_body_slot, ns, *s);
   sample_orbit(SecularOrbit{ap, 0.0, 0.0, 2.0, 4.0}, level_first_planet_slot, ns, *s);
   const double mass = 1.0;
-  const double average = level_potential(*s, &mass, 1, ns);
+  const double average = level_potential_without_k2(*s, &mass, 1, ns);
   const double k = 2.0 * std::sqrt(a * ap) / (a + ap);
   EXPECT_NEAR(average / (2.0 * elliptic_k(k) / (pi_ref * (a + ap))), 1.0, 1e-11);
 }
@@ -69,7 +69,7 @@ TEST(SecularLevelMap, SymmetricAboutNinetyDegrees) {
     for (int k = 0; k < 2; ++k) {
       const double ww = k == 0 ? w : 180.0 - w;
       sample_orbit(SecularOrbit{2.0, 0.5, 40.0 * d, 1.0, 1.0 + ww * d}, level_body_slot, 200, *s);
-      value[k] = level_potential(*s, &mass, 1, 200);
+      value[k] = level_potential_without_k2(*s, &mass, 1, 200);
     }
     EXPECT_NEAR(value[0] / value[1], 1.0, 1e-11) << "w = " << w;
   }
@@ -98,8 +98,8 @@ class SecularFastSum : public ::testing::TestWithParam<int> {};
 TEST_P(SecularFastSum, AgreesWithThePlainLoopBitForBit) {
   const int ns = GetParam();
   CrowdedRings rings(ns, 9);
-  const RingPairs pairs{rings.s.get(), body_slot, body_copies, first_planet_slot, rings.np, ns, 1, ns + 1};
-  PairSumTable fast{}, plain{}, fast_w{}, plain_w{};
+  const RingPairs pairs{rings.s.get(), body_slot, body_copies, first_planet_slot, rings.np, ns, 0, ns};
+  CopyPlanetTable fast{}, plain{}, fast_w{}, plain_w{};
   add_inverse_distances(pairs, fast);
   add_inverse_distances_plain(pairs, plain);
   const CloseApproach cf = add_inverse_distances_watched(pairs, rings.hill, fast_w);
@@ -107,7 +107,7 @@ TEST_P(SecularFastSum, AgreesWithThePlainLoopBitForBit) {
   EXPECT_EQ(0, std::memcmp(&fast, &plain, sizeof fast));
   EXPECT_EQ(0, std::memcmp(&fast_w, &plain, sizeof fast));
   EXPECT_EQ(0, std::memcmp(&plain_w, &plain, sizeof fast));
-  EXPECT_NE(cp.planet, 0);  // the radii do catch pairs
+  EXPECT_NE(cp.planet, -1);  // the radii do catch pairs
   EXPECT_EQ(cf.planet, cp.planet);
   EXPECT_EQ(cf.key, cp.key);
 }
@@ -115,19 +115,21 @@ TEST_P(SecularFastSum, AgreesWithThePlainLoopBitForBit) {
 TEST_P(SecularFastSum, LevelMapAgreesWithThePlainLoopBitForBit) {
   const int ns = GetParam();
   CrowdedRings rings(ns, 9);
-  // Level-map slots: the body in slot 1, planets from slot 2 (here the copies
+  // Level-map slots: the body in slot 0, planets from slot 1 (here the copies
   // and planets of the crowded set stand in for them).
   const double mass[9] = {1e-3, 3e-4, 4e-5, 5e-5, 1e-6, 2e-7, 1e-3, 3e-3, 1e-9};
-  EXPECT_EQ(level_potential(*rings.s, mass, 9, ns), level_potential_plain(*rings.s, mass, 9, ns));
+  EXPECT_EQ(level_potential_without_k2(*rings.s, mass, 9, ns), level_potential_without_k2_plain(*rings.s, mass, 9, ns));
 }
 
 // Even and odd sample counts, so that the grouped body samples and the
 // remainder after the last group both run.
 INSTANTIATE_TEST_SUITE_P(SampleCounts, SecularFastSum, ::testing::Values(400, 200, 37, 23, 14));
 
-// Hand-placed rings for the close-approach flag. Body samples 1..4 of copy c
-// at (10 j, 10 c, 0); planet p (0-based) has samples far away except where
-// a case puts one at distance `d` from a chosen body sample.
+// Hand-placed rings for the close-approach flag. Body samples j = 1..4 (the
+// ring's entries 0..3) of copy c at (10 j, 10 c, 0); planet p (from 1, as the
+// flag counts them) has samples far away except where a case puts one at
+// distance `d` from a chosen body sample. `expected` is the flag: the planet
+// from 1, or 0 when no pair came close.
 struct ClosePair {
   int j, c, p;
   double d;
@@ -148,28 +150,30 @@ TEST_P(SecularWatch, FlagIsThePlanetOfTheLastClosePair) {
   auto s = std::make_unique<OrbitSamples>();
   for (int c = 0; c < body_copies; ++c)
     for (int j = 1; j <= ns; ++j) {
-      s->x[body_slot + c - 1][j - 1] = 10.0 * j;
-      s->y[body_slot + c - 1][j - 1] = 10.0 * c;
+      s->x[body_slot + c][j - 1] = 10.0 * j;
+      s->y[body_slot + c][j - 1] = 10.0 * c;
     }
   for (int p = 0; p < np; ++p)
     for (int l = 0; l < ns; ++l) {
-      s->x[first_planet_slot + p - 1][l] = 1000.0 + l;
-      s->z[first_planet_slot + p - 1][l] = 1000.0 * (p + 1);
+      s->x[first_planet_slot + p][l] = 1000.0 + l;
+      s->z[first_planet_slot + p][l] = 1000.0 * (p + 1);
     }
   for (std::size_t k = 0; k < GetParam().pairs.size(); ++k) {
     const ClosePair& cp = GetParam().pairs[k];
-    const int slot = first_planet_slot + cp.p - 1, l = static_cast<int>(k);
-    const int row = slot - 1;
+    const int row = first_planet_slot + cp.p - 1, l = static_cast<int>(k);
     s->x[row][l] = 10.0 * cp.j;
     s->y[row][l] = 10.0 * cp.c;
     s->z[row][l] = cp.d;
   }
   const double hill[np] = {2.0, 2.0, 2.0};
-  const RingPairs pairs{s.get(), body_slot, body_copies, first_planet_slot, np, ns, 1, ns + 1};
-  PairSumTable sums{};
-  EXPECT_EQ(add_inverse_distances_watched(pairs, hill, sums).planet, GetParam().expected);
+  const RingPairs pairs{s.get(), body_slot, body_copies, first_planet_slot, np, ns, 0, ns};
+  CopyPlanetTable sums{};
+  EXPECT_EQ(add_inverse_distances_watched(pairs, hill, sums).planet + 1, GetParam().expected);
   sums = {};
-  EXPECT_EQ(add_inverse_distances_watched_plain(pairs, hill, sums).planet, GetParam().expected);
+  EXPECT_EQ(add_inverse_distances_watched_plain(pairs, hill, sums).planet + 1, GetParam().expected);
+  sums = {};
+  const double mass[np] = {1.0, 1.0, 1.0};
+  EXPECT_EQ(secular_potential_watched(*s, mass, np, ns, hill, sums), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,9 +22,10 @@ constexpr double pi_ref = 3.14159265358979323846;
 
 struct Ring {
   std::unique_ptr<OrbitSamples> s = std::make_unique<OrbitSamples>();
-  double x(int slot, int j) const { return s->x[slot - 1][j - 1]; }
-  double y(int slot, int j) const { return s->y[slot - 1][j - 1]; }
-  double z(int slot, int j) const { return s->z[slot - 1][j - 1]; }
+  // Slot from 0 as the kernel counts; sample j = 1..ns, the one at (j/ns) turns.
+  double x(int slot, int j) const { return s->x[slot][j - 1]; }
+  double y(int slot, int j) const { return s->y[slot][j - 1]; }
+  double z(int slot, int j) const { return s->z[slot][j - 1]; }
 };
 
 TEST(SecularOrbitSampling, ConstantsFromTheArctangent) {

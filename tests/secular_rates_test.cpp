@@ -47,7 +47,7 @@ TEST_P(SecularLinearTheory, PerihelionAndNodeRatesMatch) {
   const auto copies = displace_body(SecularOrbit{a, e, i, 0.8, 2.1});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *samples);
   sample_orbit(SecularOrbit{ap, 0.0, 0.0, 0.0, 0.0}, first_planet_slot, 400, *samples);
-  PotentialTable R{};
+  CopyPlanetTable R{};
   secular_potential(*samples, &m, 1, 400, R);
   const SecularRates rates = secular_rates(potential_slopes(R, 1), a, e, i, M0, 365.25);
 

@@ -18,10 +18,10 @@ std::array<SecularOrbit, body_copies> displace_body(const SecularOrbit& body) {
 namespace {
 
 RingPairs all_pairs(const OrbitSamples& samples, int np, int ns) {
-  return RingPairs{&samples, body_slot, body_copies, first_planet_slot, np, ns, 1, ns + 1};
+  return RingPairs{&samples, body_slot, body_copies, first_planet_slot, np, ns, 0, ns};
 }
 
-void normalise(const double* mass, int np, int ns, PotentialTable& R) {
+void normalise(const double* mass, int np, int ns, CopyPlanetTable& R) {
   const double pairs = static_cast<double>(ns * ns);
   for (int c = 0; c < body_copies; ++c)
     for (int p = 0; p < np; ++p) R[c][p] = gauss_k2 * R[c][p] * mass[p] / pairs;
@@ -30,23 +30,23 @@ void normalise(const double* mass, int np, int ns, PotentialTable& R) {
 }  // namespace
 
 void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                       PotentialTable& R) {
-  R = PotentialTable{};
+                       CopyPlanetTable& R) {
+  R = CopyPlanetTable{};
   if (np <= 0) return;
   add_inverse_distances(all_pairs(samples, np, ns), R);
   normalise(mass, np, ns, R);
 }
 
-int secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                      const double* hill_radius, PotentialTable& R) {
-  R = PotentialTable{};
+int secular_potential_watched(const OrbitSamples& samples, const double* mass, int np, int ns,
+                              const double* hill_radius, CopyPlanetTable& R) {
+  R = CopyPlanetTable{};
   if (np <= 0) return 0;
   const CloseApproach close = add_inverse_distances_watched(all_pairs(samples, np, ns), hill_radius, R);
   normalise(mass, np, ns, R);
-  return close.planet;
+  return close.planet + 1;  // the flag counts planets from 1, 0 for none
 }
 
-PotentialSlopes potential_slopes(const PotentialTable& R, int np) {
+PotentialSlopes potential_slopes(const CopyPlanetTable& R, int np) {
   PotentialSlopes s;
   for (int p = 0; p < np; ++p) {
     s.dR_de[p] = (R[1][p] - R[0][p]) / e_step;

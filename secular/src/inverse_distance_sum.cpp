@@ -17,15 +17,15 @@ long triple_key(const RingPairs& r, int j, int c, int p) {
 // The reference loop, exactly as the average is written: j, c, p, l.
 template <bool Watch>
 CloseApproach plain_sums(const RingPairs& r, int j_begin, int j_end, const double* hill_radius,
-                         PairSumTable& sums) {
+                         CopyPlanetTable& sums) {
   CloseApproach close;
   const OrbitSamples& s = *r.samples;
   for (int j = j_begin; j < j_end; ++j) {
     for (int c = 0; c < r.copies; ++c) {
       const int body = r.first_body_slot + c;
-      const double x = s.x_ring(body)[j - 1];
-      const double y = s.y_ring(body)[j - 1];
-      const double z = s.z_ring(body)[j - 1];
+      const double x = s.x_ring(body)[j];
+      const double y = s.y_ring(body)[j];
+      const double z = s.z_ring(body)[j];
       for (int p = 0; p < r.planets; ++p) {
         const int planet = r.first_planet_slot + p;
         const double* px = s.x_ring(planet);
@@ -40,7 +40,7 @@ CloseApproach plain_sums(const RingPairs& r, int j_begin, int j_end, const doubl
           if constexpr (Watch) {
             if (d < hill_radius[p]) {
               close.key = triple_key(r, j, c, p);
-              close.planet = p + 1;
+              close.planet = p;
             }
           }
           acc += 1.0 / d;
@@ -61,7 +61,7 @@ CloseApproach plain_sums(const RingPairs& r, int j_begin, int j_end, const doubl
 constexpr int group = 4;
 
 template <bool Watch>
-CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSumTable& sums) {
+CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, CopyPlanetTable& sums) {
   CloseApproach close;
   const OrbitSamples& s = *r.samples;
   const __m128d one = _mm_set1_pd(1.0);
@@ -69,12 +69,12 @@ CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSu
   for (; j + group <= r.j_end; j += group) {
     for (int c = 0; c < r.copies; ++c) {
       const int body = r.first_body_slot + c;
-      const __m128d x01 = _mm_loadu_pd(s.x_ring(body) + (j - 1));
-      const __m128d x23 = _mm_loadu_pd(s.x_ring(body) + (j + 1));
-      const __m128d y01 = _mm_loadu_pd(s.y_ring(body) + (j - 1));
-      const __m128d y23 = _mm_loadu_pd(s.y_ring(body) + (j + 1));
-      const __m128d z01 = _mm_loadu_pd(s.z_ring(body) + (j - 1));
-      const __m128d z23 = _mm_loadu_pd(s.z_ring(body) + (j + 1));
+      const __m128d x01 = _mm_loadu_pd(s.x_ring(body) + j);
+      const __m128d x23 = _mm_loadu_pd(s.x_ring(body) + (j + 2));
+      const __m128d y01 = _mm_loadu_pd(s.y_ring(body) + j);
+      const __m128d y23 = _mm_loadu_pd(s.y_ring(body) + (j + 2));
+      const __m128d z01 = _mm_loadu_pd(s.z_ring(body) + j);
+      const __m128d z23 = _mm_loadu_pd(s.z_ring(body) + (j + 2));
       for (int p = 0; p < r.planets; ++p) {
         const int planet = r.first_planet_slot + p;
         const double* px = s.x_ring(planet);
@@ -111,7 +111,7 @@ CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSu
           for (int k = group - 1; k >= 0; --k) {
             if (inside & (1 << k)) {
               const long key = triple_key(r, j + k, c, p);
-              if (key > close.key) close = {key, p + 1};
+              if (key > close.key) close = {key, p};
               break;
             }
           }
@@ -128,7 +128,7 @@ CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSu
 #else
 
 template <bool Watch>
-CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSumTable& sums) {
+CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, CopyPlanetTable& sums) {
   return plain_sums<Watch>(r, r.j_begin, r.j_end, hill_radius, sums);
 }
 
@@ -136,21 +136,21 @@ CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, PairSu
 
 }  // namespace
 
-void add_inverse_distances(const RingPairs& rings, PairSumTable& sums) {
+void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums) {
   grouped_sums<false>(rings, nullptr, sums);
 }
 
-void add_inverse_distances_plain(const RingPairs& rings, PairSumTable& sums) {
+void add_inverse_distances_plain(const RingPairs& rings, CopyPlanetTable& sums) {
   plain_sums<false>(rings, rings.j_begin, rings.j_end, nullptr, sums);
 }
 
 CloseApproach add_inverse_distances_watched(const RingPairs& rings, const double* hill_radius,
-                                            PairSumTable& sums) {
+                                            CopyPlanetTable& sums) {
   return grouped_sums<true>(rings, hill_radius, sums);
 }
 
 CloseApproach add_inverse_distances_watched_plain(const RingPairs& rings, const double* hill_radius,
-                                                  PairSumTable& sums) {
+                                                  CopyPlanetTable& sums) {
   return plain_sums<true>(rings, rings.j_begin, rings.j_end, hill_radius, sums);
 }
 

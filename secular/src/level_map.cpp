@@ -20,8 +20,8 @@ namespace {
 template <bool Plain>
 double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns) {
   if (np <= 0) return 0.0;
-  PairSumTable sums{};
-  const RingPairs rings{&samples, level_body_slot, 1, level_first_planet_slot, np, ns, 1, ns + 1};
+  CopyPlanetTable sums{};
+  const RingPairs rings{&samples, level_body_slot, 1, level_first_planet_slot, np, ns, 0, ns};
   if constexpr (Plain)
     add_inverse_distances_plain(rings, sums);
   else
@@ -34,11 +34,12 @@ double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns
 
 }  // namespace
 
-double level_potential(const OrbitSamples& samples, const double* mass, int np, int ns) {
+double level_potential_without_k2(const OrbitSamples& samples, const double* mass, int np, int ns) {
   return level_sum<false>(samples, mass, np, ns);
 }
 
-double level_potential_plain(const OrbitSamples& samples, const double* mass, int np, int ns) {
+double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
+                                        int ns) {
   return level_sum<true>(samples, mass, np, ns);
 }
 

@@ -25,12 +25,12 @@ SamplingFault::SamplingFault(Reason reason) : std::runtime_error(describe(reason
 
 double solve_kepler(double M, double e) {
   const double s = std::sin(M) >= 0.0 ? 1.0 : -1.0;
-  double e_old = M + 0.85 * s * e;
+  double E_prev = M + 0.85 * s * e;
   for (long step = 0; step < kepler_step_limit; ++step) {
-    const double e_new = M + e * std::sin(e_old);
+    const double E_next = M + e * std::sin(E_prev);
     // A difference that is not a number fails the test and ends the loop too.
-    if (!(std::fabs(e_new - e_old) > 1e-12)) return e_new;
-    e_old = e_new;
+    if (!(std::fabs(E_next - E_prev) > 1e-12)) return E_next;
+    E_prev = E_next;
   }
   throw SamplingFault(SamplingFault::Reason::kepler_step_limit);
 }
@@ -102,11 +102,12 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
   const double cos_N = std::cos(orbit.N), sin_N = std::sin(orbit.N);
   const double cos_i = std::cos(orbit.i), sin_i = std::sin(orbit.i);
   const double p_minus_n = P - orbit.N;
-  double* xs = samples.x[slot - 1].data();
-  double* ys = samples.y[slot - 1].data();
-  double* zs = samples.z[slot - 1].data();
-  for (int j = 1; j <= ns; ++j) {
-    const double lambda = (static_cast<double>(j) / static_cast<double>(ns)) * two_pi;
+  double* xs = samples.x[slot].data();
+  double* ys = samples.y[slot].data();
+  double* zs = samples.z[slot].data();
+  for (int k = 0; k < ns; ++k) {
+    const double j = static_cast<double>(k + 1);  // sample k sits at longitude (k+1)/ns turns
+    const double lambda = (j / static_cast<double>(ns)) * two_pi;
     const double M = reduce_mean_anomaly(lambda - P);
     const double E = solve_kepler(M, e);
     const double cos_E = std::cos(E);
@@ -115,9 +116,9 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
     const double r = a * (1.0 - e * cos_E);
     const double u = p_minus_n + f;
     const double cos_u = std::cos(u), sin_u = std::sin(u);
-    xs[j - 1] = r * (cos_u * cos_N - cos_i * sin_u * sin_N);
-    ys[j - 1] = r * (cos_u * sin_N + cos_i * sin_u * cos_N);
-    zs[j - 1] = r * sin_u * sin_i;
+    xs[k] = r * (cos_u * cos_N - cos_i * sin_u * sin_N);
+    ys[k] = r * (cos_u * sin_N + cos_i * sin_u * cos_N);
+    zs[k] = r * sin_u * sin_i;
   }
 }
 

@@ -12,11 +12,10 @@
 
 namespace secular {
 
-// Orbit slots of the tools with displaced copies: 1 the body, 2..5 its
-// copies, 6.. the planets in input order.
-inline constexpr int body_slot = 1;
-inline constexpr int first_planet_slot = 6;
-inline constexpr int body_copies = 5;
+// Orbit slots of the tools with displaced copies (from 0): 0 the body, 1..4
+// its copies, 5.. the planets in input order.
+inline constexpr int body_slot = 0;
+inline constexpr int first_planet_slot = body_slot + body_copies;
 
 // The displacements of copies 2..5: e, i (rad), N (rad), P (rad).
 inline constexpr double e_step = 0.0001;
@@ -29,20 +28,18 @@ inline constexpr double perihelion_step = 0.0006;
 // 0.0006 smaller.
 std::array<SecularOrbit, body_copies> displace_body(const SecularOrbit& body);
 
-// R[c][p]: the averaged disturbing function of planet p on copy c, AU^2/day^2.
-using PotentialTable = PairSumTable;
-
-// Fills R for the five copies and planets 0..np-1 from rings of ns samples:
-// k^2 R m_p / (ns ns), where R is the double sum of 1/distance taken body
-// sample outermost, then copy, planet and planet sample. Direct part only.
+// Fills R[c][p], the averaged disturbing function of planet p on copy c in
+// AU^2/day^2, for the five copies and planets 0..np-1 from rings of ns
+// samples: k^2 S m_p / (ns ns), where S is the double sum of 1/distance taken
+// body sample outermost, then copy, planet and planet sample. Direct part only.
 void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                       PotentialTable& R);
+                       CopyPlanetTable& R);
 
-// The same, watching for close approaches: returns the planet number (1 for
-// the first) of the last pair, in that loop order, closer than its planet's
-// Hill radius, or 0.
-int secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                      const double* hill_radius, PotentialTable& R);
+// The same, watching for close approaches: returns the encounter flag, the
+// planet number (1 for the first) of the last pair, in that loop order,
+// closer than its planet's Hill radius, or 0 when none was.
+int secular_potential_watched(const OrbitSamples& samples, const double* mass, int np, int ns,
+                              const double* hill_radius, CopyPlanetTable& R);
 
 // Forward differences of R per planet and their sums over the planets in
 // input order.
@@ -50,7 +47,7 @@ struct PotentialSlopes {
   std::array<double, max_planets> dR_de{}, dR_di{}, dR_dN{}, dR_dP{};
   double S_e = 0.0, S_i = 0.0, S_N = 0.0, S_P = 0.0;
 };
-PotentialSlopes potential_slopes(const PotentialTable& R, int np);
+PotentialSlopes potential_slopes(const CopyPlanetTable& R, int np);
 
 // de/dt per time unit and di/dt, dN/dt, dP/dt in degrees per time unit.
 struct SecularRates {

@@ -9,16 +9,18 @@
 
 namespace secular {
 
-inline constexpr int max_body_copies = 5;
+// The body and its four displaced copies: the rows of a copy-planet table.
+inline constexpr int body_copies = 5;
 inline constexpr int max_planets = 15;
 
-// sums[c][p]: copy c (0-based), planet p (0-based), in units of 1/AU.
-using PairSumTable = std::array<std::array<double, max_planets>, max_body_copies>;
+// One double per body copy c and planet p (both from 0): the raw sums of the
+// kernel (1/AU) or, once normalised, the averaged disturbing function.
+using CopyPlanetTable = std::array<std::array<double, max_planets>, body_copies>;
 
 // Which rings meet: `copies` body slots from `first_body_slot` on, `planets`
 // planet slots from `first_planet_slot` on, each ring with `ns` samples.
-// Body samples j_begin..j_end-1 (1-based) are taken, so that the work can be
-// split over body samples; a whole evaluation is 1..ns+1.
+// Body samples j_begin..j_end-1 (from 0) are taken, so that the work can be
+// split over body samples; a whole evaluation is 0..ns.
 struct RingPairs {
   const OrbitSamples* samples;
   int first_body_slot;
@@ -30,26 +32,26 @@ struct RingPairs {
   int j_end;
 };
 
-// The close-approach watch: the planet (1-based) of the last pair, in the
+// The close-approach watch: the planet (from 0) of the last pair, in the
 // order body sample, copy, planet, planet sample, that came strictly inside
-// its planet's Hill radius; 0 when none did. `key` orders the (j, c, p)
+// its planet's Hill radius; -1 when none did. `key` orders the (j, c, p)
 // triples so that partial results combine by taking the larger key.
 struct CloseApproach {
   long key = -1;
-  int planet = 0;
+  int planet = -1;
 };
 
 // Adds, for every (j, c, p) in the loop order j, c, p, the sequential ns-term
-// sum over l (a local accumulator, l = 1..ns in order) to sums[c][p].
+// sum over l (a local accumulator, l = 0..ns-1 in order) to sums[c][p].
 // The fast form works on pairs of body samples at once, each with its own
 // accumulator, and gives the same doubles as the plain form.
-void add_inverse_distances(const RingPairs& rings, PairSumTable& sums);
-void add_inverse_distances_plain(const RingPairs& rings, PairSumTable& sums);
+void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums);
+void add_inverse_distances_plain(const RingPairs& rings, CopyPlanetTable& sums);
 
 // The same with the watch: hill_radius[p] is the radius of planet p (0-based).
 CloseApproach add_inverse_distances_watched(const RingPairs& rings, const double* hill_radius,
-                                            PairSumTable& sums);
+                                            CopyPlanetTable& sums);
 CloseApproach add_inverse_distances_watched_plain(const RingPairs& rings, const double* hill_radius,
-                                                  PairSumTable& sums);
+                                                  CopyPlanetTable& sums);
 
 }  // namespace secular

@@ -8,9 +8,9 @@
 
 namespace secular {
 
-// Slots of the level map: 1 the body, 2.. the planets in input order.
-inline constexpr int level_body_slot = 1;
-inline constexpr int level_first_planet_slot = 2;
+// Slots of the level map (from 0): 0 the body, 1.. the planets in input order.
+inline constexpr int level_body_slot = 0;
+inline constexpr int level_first_planet_slot = 1;
 inline constexpr int level_max_planets = 9;
 inline constexpr int level_samples_per_orbit = 200;
 inline constexpr int level_eccentricities = 100;  // e = 0.00 .. 0.99
@@ -23,10 +23,13 @@ bool level_inclination(double kozai, double e, double& i);
 
 // Sum over the planets of m_p <1/distance>: for each planet the double sum
 // over body samples (outermost) and planet samples of 1/distance, times
-// m_p / (ns ns), added in input order. Without the factor k^2.
-double level_potential(const OrbitSamples& samples, const double* mass, int np, int ns);
+// m_p / (ns ns), added in input order. This is the averaged disturbing
+// function without the factor k^2 that secular_potential applies (solar
+// masses per AU; times k^2 it is in AU^2/day^2).
+double level_potential_without_k2(const OrbitSamples& samples, const double* mass, int np, int ns);
 
 // The same from the plain reference loop, for checking the fast one.
-double level_potential_plain(const OrbitSamples& samples, const double* mass, int np, int ns);
+double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
+                                        int ns);
 
 }  // namespace secular

@@ -40,8 +40,8 @@ double reduce_mean_anomaly(double M);
 // differ by more than 1e-12. Throws SamplingFault at the step limit.
 double solve_kepler(double M, double e);
 
-// Fills samples 1..ns of `slot` with the positions of `orbit` at the mean
-// longitudes (j/ns)*2pi. Reads nothing but its arguments, so slots can be
+// Fills samples 0..ns-1 of `slot` (from 0) with the positions of `orbit` at
+// the mean longitudes (j/ns)*2pi, j = 1..ns. Reads nothing but its arguments, so slots can be
 // filled in any order. Throws SamplingFault for an orbit it cannot sample;
 // the slot is then left partly written.
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples);
