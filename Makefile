@@ -4,7 +4,7 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps configure test demo sanitize bench clean
+.PHONY: all build deps configure test demo install sanitize bench clean
 
 all: build
 
@@ -22,6 +22,12 @@ test: build
 
 demo: build
 	@scripts/run-demo.sh build/bin
+
+# The programs, their man pages and the Python tools under PREFIX
+# (bin/, share/man/man1/, share/solar-secular-suite/); DESTDIR for staging.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install build --prefix "$(PREFIX)"
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

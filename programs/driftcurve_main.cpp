@@ -14,6 +14,7 @@
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
 #include "program_help.hpp"
+#include "progress.hpp"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
     CopyPlanetTable R{};
     double t = -dt;
+    programs::Progress progress("driftcurve", "steps", nsteps, programs::Console::silent);
     for (std::int32_t step = 1; step <= nsteps; ++step) {
       t = t + dt;
       euler_step(body, rates, dt);
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
       rates = secular_rates(potential_slopes(R, np), nominal.a, nominal.e, nominal.i, m0, days_per_unit);
       io.write_fields(1, line, {t, body.a, body.e, body.i, body.N, body.P, rates.de, rates.di, rates.dN,
                                 rates.dP, r_total, flag});
+      progress.advance(step);
     }
     io.close_unit(1);
   });

@@ -14,6 +14,7 @@
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
 #include "program_help.hpp"
+#include "progress.hpp"
 
 namespace {
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
 
     io.open_append(1, "levelgrid.sal");
     static const auto line = text_layer::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
+    programs::Progress progress("levelgrid", "blocks of w", 181, programs::Console::lines);
     for (std::int32_t iw = 0; iw <= 180; ++iw) {
       const double w = static_cast<double>(iw);
       io.write_free(1, {"    "});
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         const double r_total = level_potential_without_k2(*samples, planets.mass.data(), np, ns);
         io.write_fields(1, line, {w, body.i / deg_to_rad, body.e, K, r_total});
       }
+      progress.advance(iw + 1);
     }
     io.close_unit(1);
   });

@@ -8,6 +8,7 @@
 #include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
+#include "progress.hpp"
 
 namespace spectral {
 
@@ -57,6 +58,7 @@ int run_line_search(const LineSearchTool& tool) {
     io.write_free(text_layer::stdout_unit, {"SUPONGO QUE YA REVISO LAS DIMENSIONES EN EL FUENTE..."});
     io.write_free(text_layer::stdout_unit, {"ESTOY LEYENDO EL orbitas.sal, me cuesta..."});
 
+    programs::Progress progress(tool.name, "reading orbitas.sal", programs::Console::lines);
     SeriesHistory history;
     load_history(io, tool.value, history);
     skipped = history.skipped_records;
@@ -67,9 +69,14 @@ int run_line_search(const LineSearchTool& tool) {
 
     // Objects analysed in parallel (OMP_NUM_THREADS threads, all cores by
     // default), their records written in row order as one thread writes them.
+    std::int32_t written = 0;
+    progress.count("objects", static_cast<long>(history.object_of_row.size()));
     analyse_rows(history, omp_get_max_threads(),
                  {[&](std::int32_t row) { write_object_start(io, history, row); },
-                  [&](const ObjectReport& report) { write_report(io, report); }});
+                  [&](const ObjectReport& report) {
+                    write_report(io, report);
+                    progress.advance(++written);
+                  }});
 
     io.close_unit(report_unit);
     io.close_unit(line_unit);
