@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "spectral/grid_cce.hpp"
-#include "spectral/series_window.hpp"
+#include "grid_cce.hpp"
+#include "series_window.hpp"
 
 namespace spectral {
 

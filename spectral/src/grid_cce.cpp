@@ -1,4 +1,4 @@
-#include "spectral/grid_cce.hpp"
+#include "grid_cce.hpp"
 
 namespace spectral {
 

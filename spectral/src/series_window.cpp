@@ -1,4 +1,4 @@
-#include "spectral/series_window.hpp"
+#include "series_window.hpp"
 
 #include <cmath>
 
