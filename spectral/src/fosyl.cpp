@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "spectral/two_pi_remainder.hpp"
+
 namespace spectral {
 
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
@@ -15,9 +17,12 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
 
   // One pass, in index order: the angle reduced by the truncated remainder
   // (sign of the product kept), its cosine and sine once, the seven sums.
+  // The programs' 2 pi takes the exact fast remainder (the same bits as fmod).
+  const bool fast_remainder = two_pi == reduction_two_pi;
   double Sc = 0, Ss = 0, Scc = 0, Scs = 0, Sss = 0, Syc = 0, Sys = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const double theta = std::fmod((two_pi * t[i]) * f, two_pi);
+    const double angle = (two_pi * t[i]) * f;
+    const double theta = fast_remainder ? two_pi_remainder(angle) : std::fmod(angle, two_pi);
     double s, c;
     ::sincos(theta, &s, &c);  // glibc: the same bits as separate sin and cos
     cs[i] = c;
