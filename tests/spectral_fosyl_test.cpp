@@ -23,7 +23,7 @@ struct WeightedSeries {
   std::vector<double> x;
 
   WeightedSeries(int n, double t0, double dt, unsigned seed) {
-    series.reserve(static_cast<std::size_t>(n));
+    series.size_for(static_cast<std::size_t>(n));
     series.count = n;
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0.2, 1.8);

@@ -21,9 +21,9 @@ constexpr double min_relative_variance = 1e-12;
 
 AnalysisWorkspace::AnalysisWorkspace(const SeriesHistory& history) {
   const std::size_t capacity = static_cast<std::size_t>(std::max(history.epochs, 1));
-  series.reserve(capacity);
+  series.size_for(capacity);
   std::copy_n(history.time.begin(), std::min(capacity, history.time.size()), series.time.begin());
-  scratch.reserve(capacity);
+  scratch.size_for(capacity);
   x.assign(capacity, 0.0);
   cce.assign(capacity, 0.0);
   report.lines.reserve(64);  // more only for a series with very many lines

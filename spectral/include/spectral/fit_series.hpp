@@ -16,9 +16,10 @@ struct FitSeries {
   double two_pi = 6.283185307179586;    // 2 pi as the programs store it
   double weighted_mean = 0;             // vm = sum of y_i
 
-  // Sizes the tables once for series of up to `capacity` samples, so that
+  // Sets the tables' length, zero-filled, for series of up to `capacity`
+  // samples (a resize, not a reservation), so that
   // refilling them per object allocates nothing.
-  void reserve(std::size_t capacity) {
+  void size_for(std::size_t capacity) {
     time.assign(capacity, 0.0);
     weighted_value.assign(capacity, 0.0);
     weight.assign(capacity, 0.0);

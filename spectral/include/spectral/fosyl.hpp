@@ -17,13 +17,14 @@ struct FitResult {
 };
 
 // cos and sin of the angles of the latest call, kept so that Q reuses them.
-// Sized once; nothing is carried from one call to the next.
+// Sized once (size_for sets the length, zero-filled); nothing is carried
+// from one call to the next.
 struct FitScratch {
   std::vector<double> cos_theta;
   std::vector<double> sin_theta;
 
-  explicit FitScratch(std::size_t capacity = 0) { reserve(capacity); }
-  void reserve(std::size_t capacity) {
+  explicit FitScratch(std::size_t capacity = 0) { size_for(capacity); }
+  void size_for(std::size_t capacity) {
     cos_theta.assign(capacity, 0.0);
     sin_theta.assign(capacity, 0.0);
   }
