@@ -18,15 +18,15 @@ const OptionSpec* find_option(const ProgramHelp& help, std::string_view name) {
 
 void put(std::FILE* f, std::string_view s) { std::fwrite(s.data(), 1, s.size(), f); }
 
-int refuse(const ProgramHelp& help, std::string_view message) {
+}  // namespace
+
+int refuse_option(const ProgramHelp& help, std::string_view message) {
   std::fflush(stdout);
   std::string text = std::string(help.name) + ": " + std::string(message) + "\nTry '" +
                      std::string(help.name) + " --help' for more information.\n";
   put(stderr, text);
   return 2;
 }
-
-}  // namespace
 
 bool ParsedOptions::has(std::string_view name) const {
   for (const auto& [n, v] : values)
@@ -65,7 +65,7 @@ CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* co
     }
     const OptionSpec* spec = arg.starts_with("--") ? find_option(help, name) : nullptr;
     if (spec == nullptr) {
-      cl.exit_status = refuse(help, arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
+      cl.exit_status = refuse_option(help, arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
                                                          : "unexpected argument '" + std::string(arg) +
                                                                "' (the program reads its input files)");
       return cl;
@@ -77,12 +77,12 @@ CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* co
       } else if (k + 1 < argc) {
         value = argv[++k];
       } else {
-        cl.exit_status = refuse(help, "option '" + std::string(name) + "' needs a value (" +
+        cl.exit_status = refuse_option(help, "option '" + std::string(name) + "' needs a value (" +
                                           std::string(spec->value_name) + ")");
         return cl;
       }
     } else if (inline_value) {
-      cl.exit_status = refuse(help, "option '" + std::string(name) + "' takes no value");
+      cl.exit_status = refuse_option(help, "option '" + std::string(name) + "' takes no value");
       return cl;
     }
     cl.options.values.emplace_back(std::string(name), std::move(value));

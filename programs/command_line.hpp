@@ -43,6 +43,10 @@ struct CommandLine {
 // option replaces the earlier value.
 CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* const* argv);
 
+// Refuses an option value the program cannot take: "<name>: <message>" and
+// the pointer to --help on standard error; returns the exit status 2.
+int refuse_option(const ProgramHelp& help, std::string_view message);
+
 // The --help text (also what the man pages are made from).
 std::string help_text(const ProgramHelp& help);
 

@@ -14,6 +14,16 @@ namespace {
   "                       standard output is not that same terminal); files and\n" \
   "                       pipes receive exactly the output described above.\n"
 
+// The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
+const OptionSpec slopes_option{"--slopes", "MODE",
+                               "forward (default: one-sided, as specified) or central differences"};
+const OptionSpec integrator_option{"--integrator", "NAME",
+                                   "euler (default), or dopri5 / bs32: error-controlled steps in k, h, q, p"};
+const OptionSpec tol_option{"--tol", "T", "error tolerance per step of dopri5 / bs32 (default 1e-10)"};
+const OptionSpec check_option{"--check", "", "warn on standard error when the conserved quantities drift"};
+const OptionSpec check_threshold_option{"--check-threshold", "X",
+                                        "relative drift that --check warns at (default 1e-3; implies --check)"};
+
 }  // namespace
 
 const ProgramHelp& trackcopy_help() {
@@ -167,9 +177,10 @@ const ProgramHelp& driftcurve_help() {
       "     at fault leaves driftcurve.sal untouched), or the program's own refusal\n"
       "     (more than 15 planets, an orbit that cannot be sampled) with a message;\n"
       "     lines already written stay\n"
-      "  2  an argument the program does not take\n"
+      "  2  an argument the program does not take, or an option value it cannot\n"
+      "     take\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {}};
+      {slopes_option, integrator_option, tol_option, check_option, check_threshold_option}};
   return help;
 }
 
@@ -203,8 +214,9 @@ const ProgramHelp& pullslope_help() {
       "  1  an input or file error (a four-line report on standard error; an input\n"
       "     at fault leaves pullslope.sal untouched), or the program's own refusal\n"
       "     (more than 15 planets, an orbit that cannot be sampled) with a message\n"
-      "  2  an argument the program does not take\n",
-      {}};
+      "  2  an argument the program does not take, or an option value it cannot\n"
+      "     take\n",
+      {slopes_option}};
   return help;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "accuracy_options.hpp"
+#include "secular/central_slopes.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "text/program.hpp"
@@ -36,7 +38,10 @@ void write_table_line(text_layer::TextLayer& io, std::string_view label, const s
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::pullslope_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
-  return text_layer::run_program("pullslope", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
+  programs::AccuracyOptions accuracy;
+  if (const auto status = programs::read_accuracy_options(programs::pullslope_help(), command_line.options, accuracy))
+    return *status;
+  return text_layer::run_program("pullslope", text_layer::Dialect::compact, [&accuracy](text_layer::TextLayer& io) {
     io.open_existing(1, "pullslope.ent");
     const double m0 = read_central_mass(io, 1);
     const BodyElements input = read_body(io, 1);
@@ -47,14 +52,24 @@ int main(int argc, char** argv) {
 
     auto samples = std::make_unique<OrbitSamples>();
     const SecularOrbit nominal = to_radians(input);
-    const auto copies = displace_body(nominal);
-    for (int c = 0; c < body_copies; ++c)
-      sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, *samples, "", body_copy_name(c));
-    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
-
     CopyPlanetTable R{};
-    secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);
-    const PotentialSlopes slopes = potential_slopes(R, np);
+    PotentialSlopes slopes;
+    if (accuracy.central_slopes) {
+      sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
+      const CentralSteps steps = central_steps(nominal);
+      CentralTables tables;
+      evaluate_central(central_copies(nominal, steps), central_copy_name, planets.mass.data(), np,
+                       samples_per_orbit, nullptr, "", *samples, tables);
+      R = tables.plus;
+      slopes = central_slopes(tables, steps, np);
+    } else {
+      const auto copies = displace_body(nominal);
+      for (int c = 0; c < body_copies; ++c)
+        sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, *samples, "", body_copy_name(c));
+      sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
+      secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);
+      slopes = potential_slopes(R, np);
+    }
     const SecularRates rates = secular_rates_per_century(slopes, nominal.a, nominal.e, nominal.i, m0);
 
     io.open_append(1, "pullslope.sal");

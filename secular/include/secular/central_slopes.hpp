@@ -1,0 +1,66 @@
+// Central differences of the averaged disturbing function: the body's orbit
+// and eight copies displaced by plus and minus a step in e, i, N and P, and
+// the slopes (R(x + h) - R(x - h)) / 2h. The one-sided slopes over the fixed
+// steps of the specified method overstate dR/de by about h/(2e) and dR/di by
+// h/(2i) relative (the quadratic part C x^2 gives C (2x + h)); the central
+// ones are exact on that part and leave h^2 R'''/6.
+//
+// Cost: nine rings per evaluation, evaluated in two passes of the five body
+// slots (the nominal body again in the second), 10 np Ns^2 inverse distances.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "secular/disturbing_function.hpp"
+#include "secular/orbit_samples.hpp"
+#include "secular/secular_orbit.hpp"
+
+namespace secular {
+
+// Nine orbits: [0] the nominal body, [1..4] plus a step in the four
+// variables, [5..8] minus the same steps.
+inline constexpr int central_orbits = 9;
+using CentralOrbits = std::array<SecularOrbit, central_orbits>;
+
+// The steps of the central differences in e, i (rad), N (rad), P (rad).
+struct CentralSteps {
+  double e, i, N, P;
+};
+
+// Fixed steps of 1e-4 in e, 3e-4 rad in i and 6e-4 rad in N and P (the sizes
+// of the one-sided copies); the eccentricity step shrinks in proportion to
+// 1 - e above e = 0.99, where the function varies on the scale of the
+// perihelion distance. Steps are not scaled down with e or i: the central
+// difference has no bias there, and a smaller step only raises the rounding
+// noise of R over the step (see the README section on accuracy).
+CentralSteps central_steps(const SecularOrbit& body);
+
+// The nominal body and its copies at e +- h_e, i +- h_i, N +- h_N, P +- h_P.
+// A copy below e = 0 or i = 0 is the same ring as the one at -e with P + pi
+// (at -i with N + pi), so the function is smooth through those values.
+CentralOrbits central_copies(const SecularOrbit& body, const CentralSteps& steps);
+
+// The potential of the nine orbits: `plus` holds rows nominal, +e, +i, +N,
+// +P; `minus` holds rows nominal, -e, -i, -N, -P (in the order of the
+// orbits' indices 0, 1..4 and 0, 5..8).
+struct CentralTables {
+  CopyPlanetTable plus{}, minus{};
+};
+
+// Samples orbits 0..4 into the five body slots and evaluates, then orbits
+// 0, 5..8 and evaluates again; with `hill_radius` not null the approaches
+// are watched in both passes and the flag of the later pass wins, as a later
+// pair wins within one pass. A ring the kernel cannot sample stops the run
+// (text_layer::ProgramError "<context><name(index)> cannot be sampled: ...").
+int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int index), const double* mass,
+                     int np, int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
+                     CentralTables& R);
+
+// Names of the nine orbits of central_copies for refusals.
+std::string_view central_copy_name(int index);
+
+// Per-planet central slopes and their sums over the planets in input order.
+PotentialSlopes central_slopes(const CentralTables& R, const CentralSteps& steps, int np);
+
+}  // namespace secular

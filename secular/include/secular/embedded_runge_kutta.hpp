@@ -1,0 +1,90 @@
+// Explicit embedded Runge-Kutta pairs with step-size control, for the
+// secular motion in k, h, q, p.
+//   dopri5: Dormand & Prince, "A family of embedded Runge-Kutta formulae",
+//           J. Comput. Appl. Math. 6 (1980) 19-26; order 5 with an embedded
+//           order 4, seven stages, the last one the first of the next step
+//           (six evaluations per step). Coefficients as in Hairer, Norsett &
+//           Wanner, Solving Ordinary Differential Equations I, 2nd ed.,
+//           Table II.5.2.
+//   bs32:   Bogacki & Shampine, "A 3(2) pair of Runge-Kutta formulas",
+//           Appl. Math. Lett. 2 (1989) 321-325; order 3 with an embedded
+//           order 2, four stages, the last one reused (three evaluations).
+// Both step with the higher order (local extrapolation). The error norm and
+// the step-size rule are those of Hairer, Norsett & Wanner, eqs. (II.4.11)
+// and (II.4.13): sc_i = tol (1 + max(|y0_i|, |y1_i|)), err = rms(d_i / sc_i),
+// h_new = h min(5, max(0.2, 0.9 err^(-1/(q+1)))) with q the lower order,
+// no growth right after a rejected step.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace secular {
+
+inline constexpr int max_rk_stages = 7;
+
+struct EmbeddedPair {
+  std::string_view name;
+  int stages;
+  int lower_order;  // q of the step-size rule
+  std::array<double, max_rk_stages> c;
+  std::array<std::array<double, max_rk_stages>, max_rk_stages> a;  // a[stage][earlier stage]
+  std::array<double, max_rk_stages> b;        // the solution (higher order)
+  std::array<double, max_rk_stages> b_error;  // higher minus lower order weights
+};
+
+// The pair of that name, or null; names in pair_names order ("dopri5, bs32").
+const EmbeddedPair* find_embedded_pair(std::string_view name);
+std::string_view embedded_pair_names();
+
+using OdeState = std::array<double, 4>;
+// dy/dt at y; the system is autonomous.
+using OdeRates = std::function<OdeState(const OdeState&)>;
+
+struct IntegrationCount {
+  long accepted = 0, rejected = 0, evaluations = 0;
+};
+
+// Why an integration stopped short: the step needed to meet the tolerance
+// fell below the floor (1e-10 of the requested interval), or an evaluation
+// gave a non-finite rate.
+struct IntegrationFault {
+  enum class Reason { step_too_small, non_finite } reason;
+  double t;  // where it stopped
+};
+
+// Integrates dy/dt = f(y) with one pair and tolerance, from output time to
+// output time; each interval ends exactly on its output time (the last step
+// is cut short there, and the step size the control proposed is kept for
+// the next interval). Because every pair here reuses its last stage, the
+// last call of f made by advance_to is at the state it returns.
+class AdaptiveIntegrator {
+ public:
+  AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f);
+
+  // Starts at (t, y) with f(y) = dy already known; the first step size is
+  // chosen by the rule of Hairer, Norsett & Wanner (Section II.4), which
+  // costs one evaluation, capped by the first output interval `span`.
+  void start(double t, const OdeState& y, const OdeState& dy, double span);
+
+  // Advances to t_out (either direction); throws IntegrationFault.
+  const OdeState& advance_to(double t_out);
+
+  const OdeState& state() const { return y_; }
+  const OdeState& rates() const { return dy_; }
+  double time() const { return t_; }
+  const IntegrationCount& count() const { return count_; }
+
+ private:
+  OdeState eval(const OdeState& y);
+
+  const EmbeddedPair& pair_;
+  double tol_;
+  OdeRates f_;
+  double t_ = 0.0, h_ = 0.0;
+  OdeState y_{}, dy_{};
+  IntegrationCount count_;
+};
+
+}  // namespace secular

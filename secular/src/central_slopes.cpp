@@ -1,0 +1,84 @@
+#include "secular/central_slopes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "secular/sampling_report.hpp"
+
+namespace secular {
+
+CentralSteps central_steps(const SecularOrbit& body) {
+  const double room = 1.0 - std::fabs(body.e);
+  return CentralSteps{1e-4 * std::min(1.0, 100.0 * room), 3e-4, 6e-4, 6e-4};
+}
+
+CentralOrbits central_copies(const SecularOrbit& body, const CentralSteps& h) {
+  CentralOrbits o;
+  o.fill(body);
+  o[1].e = body.e + h.e;
+  o[2].i = body.i + h.i;
+  o[3].N = body.N + h.N;
+  o[4].P = body.P + h.P;
+  o[5].e = body.e - h.e;
+  o[6].i = body.i - h.i;
+  o[7].N = body.N - h.N;
+  o[8].P = body.P - h.P;
+  return o;
+}
+
+std::string_view central_copy_name(int index) {
+  static constexpr std::string_view names[central_orbits] = {
+      "the body",
+      "the body's copy with e + h",
+      "the body's copy with i + h",
+      "the body's copy with N + h",
+      "the body's copy with P + h",
+      "the body's copy with e - h",
+      "the body's copy with i - h",
+      "the body's copy with N - h",
+      "the body's copy with P - h"};
+  return index >= 0 && index < central_orbits ? names[index] : "the body";
+}
+
+namespace {
+
+int evaluate_pass(const CentralOrbits& orbits, const std::array<int, body_copies>& which,
+                  std::string_view (*name)(int), const double* mass, int np, int ns, const double* hill,
+                  std::string_view context, OrbitSamples& samples, CopyPlanetTable& R) {
+  for (int c = 0; c < body_copies; ++c)
+    sample_or_refuse(orbits[which[c]], body_slot + c, ns, samples, context, name(which[c]));
+  if (hill == nullptr) {
+    secular_potential(samples, mass, np, ns, R);
+    return 0;
+  }
+  return secular_potential_watched(samples, mass, np, ns, hill, R);
+}
+
+}  // namespace
+
+int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int), const double* mass, int np,
+                     int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
+                     CentralTables& R) {
+  const int first =
+      evaluate_pass(orbits, {0, 1, 2, 3, 4}, name, mass, np, ns, hill_radius, context, samples, R.plus);
+  const int second =
+      evaluate_pass(orbits, {0, 5, 6, 7, 8}, name, mass, np, ns, hill_radius, context, samples, R.minus);
+  return second != 0 ? second : first;
+}
+
+PotentialSlopes central_slopes(const CentralTables& R, const CentralSteps& h, int np) {
+  PotentialSlopes s;
+  for (int p = 0; p < np; ++p) {
+    s.dR_de[p] = (R.plus[1][p] - R.minus[1][p]) / (2.0 * h.e);
+    s.dR_di[p] = (R.plus[2][p] - R.minus[2][p]) / (2.0 * h.i);
+    s.dR_dN[p] = (R.plus[3][p] - R.minus[3][p]) / (2.0 * h.N);
+    s.dR_dP[p] = (R.plus[4][p] - R.minus[4][p]) / (2.0 * h.P);
+    s.S_e += s.dR_de[p];
+    s.S_i += s.dR_di[p];
+    s.S_N += s.dR_dN[p];
+    s.S_P += s.dR_dP[p];
+  }
+  return s;
+}
+
+}  // namespace secular

@@ -1,0 +1,165 @@
+#include "secular/embedded_runge_kutta.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace secular {
+
+namespace {
+
+// Dormand-Prince 5(4), Hairer, Norsett & Wanner, Table II.5.2.
+constexpr EmbeddedPair dopri5{
+    "dopri5",
+    7,
+    4,
+    {0.0, 1.0 / 5.0, 3.0 / 10.0, 4.0 / 5.0, 8.0 / 9.0, 1.0, 1.0},
+    {{{},
+      {1.0 / 5.0},
+      {3.0 / 40.0, 9.0 / 40.0},
+      {44.0 / 45.0, -56.0 / 15.0, 32.0 / 9.0},
+      {19372.0 / 6561.0, -25360.0 / 2187.0, 64448.0 / 6561.0, -212.0 / 729.0},
+      {9017.0 / 3168.0, -355.0 / 33.0, 46732.0 / 5247.0, 49.0 / 176.0, -5103.0 / 18656.0},
+      {35.0 / 384.0, 0.0, 500.0 / 1113.0, 125.0 / 192.0, -2187.0 / 6784.0, 11.0 / 84.0}}},
+    {35.0 / 384.0, 0.0, 500.0 / 1113.0, 125.0 / 192.0, -2187.0 / 6784.0, 11.0 / 84.0, 0.0},
+    {35.0 / 384.0 - 5179.0 / 57600.0, 0.0, 500.0 / 1113.0 - 7571.0 / 16695.0, 125.0 / 192.0 - 393.0 / 640.0,
+     -2187.0 / 6784.0 + 92097.0 / 339200.0, 11.0 / 84.0 - 187.0 / 2100.0, -1.0 / 40.0}};
+
+// Bogacki-Shampine 3(2).
+constexpr EmbeddedPair bs32{
+    "bs32",
+    4,
+    2,
+    {0.0, 1.0 / 2.0, 3.0 / 4.0, 1.0},
+    {{{}, {1.0 / 2.0}, {0.0, 3.0 / 4.0}, {2.0 / 9.0, 1.0 / 3.0, 4.0 / 9.0}}},
+    {2.0 / 9.0, 1.0 / 3.0, 4.0 / 9.0, 0.0},
+    {2.0 / 9.0 - 7.0 / 24.0, 1.0 / 3.0 - 1.0 / 4.0, 4.0 / 9.0 - 1.0 / 3.0, -1.0 / 8.0}};
+
+constexpr double safety = 0.9, grow_max = 5.0, shrink_min = 0.2;
+// Below this fraction of the requested interval a step is taken as a failure
+// to meet the tolerance (it would otherwise creep on for ever).
+constexpr double step_floor = 1e-10;
+
+bool finite(const OdeState& y) {
+  for (double v : y)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+double rms_scaled(const OdeState& d, const OdeState& y0, const OdeState& y1, double tol) {
+  double sum = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double sc = tol * (1.0 + std::max(std::fabs(y0[i]), std::fabs(y1[i])));
+    sum += (d[i] / sc) * (d[i] / sc);
+  }
+  return std::sqrt(sum / 4.0);
+}
+
+}  // namespace
+
+const EmbeddedPair* find_embedded_pair(std::string_view name) {
+  if (name == dopri5.name) return &dopri5;
+  if (name == bs32.name) return &bs32;
+  return nullptr;
+}
+
+std::string_view embedded_pair_names() { return "dopri5, bs32"; }
+
+AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f)
+    : pair_(pair), tol_(tol), f_(std::move(f)) {}
+
+OdeState AdaptiveIntegrator::eval(const OdeState& y) {
+  ++count_.evaluations;
+  return f_(y);
+}
+
+void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, double span) {
+  t_ = t;
+  y_ = y;
+  dy_ = dy;
+  h_ = 0.0;
+  if (span == 0.0 || !finite(dy)) return;
+  // Hairer, Norsett & Wanner, Section II.4, "Starting Step Size", with the
+  // norms weighted as in the error test.
+  const OdeState zero{};
+  const double d0 = rms_scaled(y, y, zero, tol_);
+  const double d1 = rms_scaled(dy, y, zero, tol_);
+  const double dir = span > 0.0 ? 1.0 : -1.0;
+  double h0 = (d0 < 1e-5 || d1 < 1e-5) ? 1e-6 : 0.01 * d0 / d1;
+  h0 = std::min(h0, std::fabs(span));
+  OdeState y1;
+  for (int i = 0; i < 4; ++i) y1[i] = y[i] + dir * h0 * dy[i];
+  const OdeState dy1 = eval(y1);
+  OdeState change;
+  for (int i = 0; i < 4; ++i) change[i] = dy1[i] - dy[i];
+  const double d2 = rms_scaled(change, y, zero, tol_) / h0;
+  const double dmax = std::max(d1, d2);
+  const double h1 = dmax <= 1e-15 ? std::max(1e-6, h0 * 1e-3) : std::pow(0.01 / dmax, 1.0 / (pair_.lower_order + 1));
+  h_ = dir * std::min({100.0 * h0, h1, std::fabs(span)});
+}
+
+const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
+  const double span = t_out - t_;
+  if (span == 0.0) return y_;
+  const double dir = span > 0.0 ? 1.0 : -1.0;
+  if (h_ == 0.0 || (h_ > 0.0) != (dir > 0.0)) h_ = span;
+  const double floor = step_floor * std::fabs(span);
+  bool rejected_last = false;
+  std::array<OdeState, max_rk_stages> k;
+  while (t_ != t_out) {
+    if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
+    const double left = t_out - t_;
+    const bool last = std::fabs(h_) >= std::fabs(left);
+    const double h = last ? left : h_;
+    k[0] = dy_;
+    OdeState y1{};
+    for (int s = 1; s < pair_.stages; ++s) {
+      OdeState ys = y_;
+      for (int i = 0; i < 4; ++i) {
+        double inc = 0.0;
+        for (int j = 0; j < s; ++j) inc += pair_.a[s][j] * k[j][i];
+        ys[i] = y_[i] + h * inc;
+      }
+      // The last stage of these pairs is at the new solution itself.
+      if (s == pair_.stages - 1) y1 = ys;
+      k[s] = eval(ys);
+      if (!finite(k[s])) {
+        // A rate that is not finite inside the step: take it as a failed step.
+        break;
+      }
+    }
+    OdeState d{};
+    bool ok = true;
+    for (int s = 0; s < pair_.stages; ++s)
+      if (!finite(k[s])) ok = false;
+    double err = 0.0;
+    if (ok) {
+      for (int i = 0; i < 4; ++i) {
+        double inc = 0.0;
+        for (int s = 0; s < pair_.stages; ++s) inc += pair_.b_error[s] * k[s][i];
+        d[i] = h * inc;
+      }
+      err = rms_scaled(d, y_, y1, tol_);
+    }
+    if (ok && err <= 1.0) {
+      ++count_.accepted;
+      t_ = last ? t_out : t_ + h;
+      y_ = y1;
+      dy_ = k[pair_.stages - 1];
+      double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
+      factor = std::clamp(factor, shrink_min, rejected_last ? 1.0 : grow_max);
+      // A step cut short at the output time keeps the size proposed before.
+      if (!last || std::fabs(h * factor) > std::fabs(h_)) h_ = h * factor;
+      rejected_last = false;
+    } else {
+      ++count_.rejected;
+      const double factor =
+          ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
+      h_ = h * factor;
+      rejected_last = true;
+      if (std::fabs(h_) < floor) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+    }
+  }
+  return y_;
+}
+
+}  // namespace secular
