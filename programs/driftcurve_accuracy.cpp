@@ -78,7 +78,10 @@ void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
     try {
       if (step == 1) {
         evaluate(y0);
-        integrator.start(t, y0, last.rates, run.dt);
+        const NonsingularEvaluation at_start = last;
+        integrator.start(t, y0, at_start.rates, run.dt);
+        last = at_start;
+        last_y = y0;
       } else {
         integrator.advance_to(t);
         if (integrator.state() != last_y) evaluate(integrator.state());

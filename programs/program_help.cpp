@@ -15,14 +15,11 @@ namespace {
   "                       pipes receive exactly the output described above.\n"
 
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
-const OptionSpec slopes_option{"--slopes", "MODE",
-                               "forward (default: one-sided, as specified) or central differences"};
-const OptionSpec integrator_option{"--integrator", "NAME",
-                                   "euler (default), or dopri5 / bs32: error-controlled steps in k, h, q, p"};
-const OptionSpec tol_option{"--tol", "T", "error tolerance per step of dopri5 / bs32 (default 1e-10)"};
-const OptionSpec check_option{"--check", "", "warn on standard error when the conserved quantities drift"};
-const OptionSpec check_threshold_option{"--check-threshold", "X",
-                                        "relative drift that --check warns at (default 1e-3; implies --check)"};
+const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided) or central differences"};
+const OptionSpec integrator_option{"--integrator", "NAME", "euler (default); dopri5, bs32: error-controlled"};
+const OptionSpec tol_option{"--tol", "T", "error tolerance of dopri5 and bs32 (default 1e-10)"};
+const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
+const OptionSpec check_threshold_option{"--check-threshold", "X", "relative drift --check warns at (default 1e-3)"};
 
 }  // namespace
 

@@ -64,7 +64,7 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
 namespace {
 
 RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text, bool closed_pipe,
-              const std::vector<std::string>& environment = {}) {
+              const std::vector<std::string>& environment = {}, const std::vector<std::string>& args = {}) {
   // Standard streams go through files kept outside the working directory,
   // so that the directory holds only what the program left there.
   ScratchDir io;
@@ -94,7 +94,10 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
       const std::size_t eq = v.find('=');
       setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
     }
-    execl(exe.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
   if (closed_pipe) close(pipe_ends[1]);
@@ -116,6 +119,11 @@ RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_v
 RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
                             const std::vector<std::string>& environment, std::string_view stdin_text) {
   return run(tool, dir, stdin_text, false, environment);
+}
+
+RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, const std::vector<std::string>& args,
+                             std::string_view stdin_text) {
+  return run(tool, dir, stdin_text, false, {}, args);
 }
 
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {

@@ -44,6 +44,10 @@ RunResult run_tool(const std::string& tool, const ScratchDir& dir, std::string_v
 RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
                             const std::vector<std::string>& environment, std::string_view stdin_text = {});
 
+// The same with command-line arguments after the program's name.
+RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, const std::vector<std::string>& args,
+                             std::string_view stdin_text = {});
+
 // The same with standard output a pipe that nobody reads any more (as when
 // the console is piped into a program that has stopped); `out` stays empty.
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir,

@@ -15,26 +15,14 @@
 #include "secular/central_slopes.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/nonsingular_elements.hpp"
+#include "laplace_lagrange.hpp"
 #include "secular/orbit_sampling.hpp"
 
 using namespace secular;
 
 namespace {
 
-constexpr double pi_ref = 3.14159265358979323846;
-constexpr double k_gauss = 0.01720209895;
-
-// Laplace coefficient b_{3/2}^{(j)}(alpha) by the trapezoid rule, which
-// converges geometrically for this periodic integrand.
-double laplace_b32(int j, double alpha) {
-  const int n = 4096;
-  double sum = 0.0;
-  for (int k = 0; k < n; ++k) {
-    const double psi = 2.0 * pi_ref * k / n;
-    sum += std::cos(j * psi) / std::pow(1.0 - 2.0 * alpha * std::cos(psi) + alpha * alpha, 1.5);
-  }
-  return 2.0 * sum / n;
-}
+using suite_test::pi_ref;
 
 struct LinearCase {
   double a_body, a_planet, mass;
@@ -44,16 +32,8 @@ void PrintTo(const LinearCase& c, std::ostream* os) {
   *os << "a=" << c.a_body << " planet a=" << c.a_planet << " m=" << c.mass;
 }
 
-// A and A_j of the theory, radians per day.
-struct Frequencies {
-  double A, A_j;
-};
-Frequencies theory(const LinearCase& c, double M0) {
-  const double alpha = c.a_body < c.a_planet ? c.a_body / c.a_planet : c.a_planet / c.a_body;
-  const double alpha_bar = c.a_body < c.a_planet ? alpha : 1.0;
-  const double n = k_gauss * std::sqrt(M0) / std::pow(c.a_body, 1.5);
-  const double f = 0.25 * n * (c.mass / M0) * alpha * alpha_bar;
-  return {f * laplace_b32(1, alpha), -f * laplace_b32(2, alpha)};
+suite_test::SecularFrequencies theory(const LinearCase& c, double M0) {
+  return suite_test::laplace_lagrange(c.a_body, c.a_planet, c.mass, M0);
 }
 
 class CentralSlopesTheory : public ::testing::TestWithParam<LinearCase> {};
@@ -99,7 +79,7 @@ TEST_P(CentralSlopesTheory, NonsingularRatesAtZeroEAndIMatchTheForcing) {
   const NonsingularState y{0.0, 0.0, 0.0, 0.0};
   const NonsingularEvaluation ev =
       evaluate_nonsingular(c.a_body, y, M0, 1.0, PlanetRings{&c.mass, 1, 400, nullptr}, *samples);
-  const Frequencies f = theory(c, M0);
+  const suite_test::SecularFrequencies f = theory(c, M0);
   const double k_j = e_j * std::cos(P_j), h_j = e_j * std::sin(P_j);
   const double q_j = std::sin(i_j / 2) * std::cos(N_j), p_j = std::sin(i_j / 2) * std::sin(N_j);
   // The terms left out are of relative order e_j^2 and i_j^2 times the
