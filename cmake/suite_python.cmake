@@ -19,17 +19,23 @@ function(suite_find_python out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# suite_python_test(name MODULES m... ARGS a...): runs tests/<name>.py with a
-# python3 that has the modules; without one the test is reported skipped.
-function(suite_python_test name)
-  cmake_parse_arguments(PT "" "" "MODULES;ARGS" ${ARGN})
+# suite_python_test(script [NAME test] MODULES m... ARGS a...): runs
+# tests/<script>.py with a python3 that has the modules, as the ctest test
+# `test` (default: the script's name); without one the test is reported
+# skipped with a note saying what is missing.
+function(suite_python_test script)
+  cmake_parse_arguments(PT "" "NAME" "MODULES;ARGS" ${ARGN})
+  if(NOT PT_NAME)
+    set(PT_NAME ${script})
+  endif()
   suite_find_python(python ${PT_MODULES})
   if(python)
-    add_test(NAME ${name} COMMAND "${python}" "${CMAKE_CURRENT_SOURCE_DIR}/${name}.py" ${PT_ARGS})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "MPLBACKEND=Agg" SKIP_RETURN_CODE 77)
+    add_test(NAME ${PT_NAME} COMMAND "${python}" "${CMAKE_CURRENT_SOURCE_DIR}/${script}.py" ${PT_ARGS})
+    set_tests_properties(${PT_NAME} PROPERTIES ENVIRONMENT "MPLBACKEND=Agg")
   else()
     string(REPLACE ";" " and " wanted "${PT_MODULES}")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: no python3 here imports ${wanted}")
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+    add_test(NAME ${PT_NAME} COMMAND ${CMAKE_COMMAND} -E echo
+             "skipped: no python3 here imports ${wanted} (Debian: python3-numpy python3-matplotlib)")
+    set_tests_properties(${PT_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
   endif()
 endfunction()

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs every program of the suite on the bundled examples, each in a scratch
-# directory of its own under demo/, and shows where the output went.
+# directory of its own under demo/, then draws every plot of tools/ there
+# (when a python3 with numpy and matplotlib is at hand), and shows where the
+# output went.
 set -eu
 bin=$(cd "${1:-build/bin}" && pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +17,11 @@ run() {  # tool, console input, input files...
   mkdir -p "$dir"
   for f in "$@"; do cp "$top/examples/$f" "$dir/"; done
   start=$(date +%s)
-  if (cd "$dir" && printf '%s' "$answer" | "$bin/$tool" >console.txt 2>errors.txt); then status=ok; else status="FAILED (see $dir/errors.txt)"; fi
+  if (cd "$dir" && printf '%s' "$answer" | "$bin/$tool" >console.txt 2>errors.txt); then
+    status=ok
+  else
+    status="FAILED (see $dir/errors.txt)"
+  fi
   [ -s "$dir/errors.txt" ] || rm -f "$dir/errors.txt"
   [ -s "$dir/console.txt" ] || rm -f "$dir/console.txt"
   echo "$tool: $status in $(( $(date +%s) - start )) s; files in demo/$tool:"
@@ -30,3 +36,19 @@ run incpeaks "" orbitas.sal
 run trackcopy "1
 " orbitas.sal
 echo "console output of each program is in demo/<program>/console.txt"
+
+python=$("$top/scripts/find-python.sh" numpy matplotlib) || {
+  echo "plots skipped: no python3 here imports numpy and matplotlib (Debian: python3-numpy python3-matplotlib)"
+  exit 0
+}
+plot() {  # directory, command, arguments...
+  dir=$1; shift
+  [ -d "$demo/$dir" ] || return 0
+  (cd "$demo/$dir" && MPLBACKEND=Agg "$python" "$top/tools/$@") || echo "$1: FAILED"
+}
+plot driftcurve driftcurve_plot.py driftcurve.sal driftcurve.png
+plot levelgrid levelgrid_plot.py levelgrid.sal levelgrid.png --track ../driftcurve/driftcurve.sal
+plot eccpeaks peaks_plot.py eccpeaks.sal eccpeaks.png
+plot incpeaks peaks_plot.py incpeaks.sal incpeaks.png
+plot trackcopy track_plot.py trk0001.dat trk0001.png
+echo "plots are beside the files they show (demo/<program>/*.png)"

@@ -34,7 +34,13 @@ import re
 import sys
 import warnings
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError as missing:
+    _message = f"numpy is not installed for {sys.executable} (Debian: python3-numpy, for /usr/bin/python3)"
+    if __name__ == "__main__":
+        sys.exit(f"suite_readers: {_message}")
+    raise ImportError(f"suite_readers needs numpy: {_message}") from missing
 
 __all__ = [
     "SuiteFileError", "FieldOverflowWarning", "ObjectReport", "PullslopeRun", "LevelGrid", "History",

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The plot commands of tools/ render a non-empty image from each fixture of
+tests/fixtures/tools (PNG, or PDF by extension), one figure per run where a
+command draws runs apart, and report a missing or malformed file in one line
+with status 1, without a traceback.
+
+    tools_plots_test.py TOOLS_DIR FIXTURE_DIR [TEST_CLASS...]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def plot(command, *args, cwd):
+    return subprocess.run([sys.executable, os.path.join(TOOLS, command), *args], cwd=cwd,
+                          capture_output=True, text=True, env=dict(os.environ, MPLBACKEND="Agg"))
+
+
+class PlotCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def assert_image(self, name):
+        import matplotlib.image
+        path = os.path.join(self.dir, name)
+        self.assertTrue(os.path.exists(path), f"{name} not written; the directory has {os.listdir(self.dir)}")
+        pixels = matplotlib.image.imread(path)
+        self.assertGreater(min(pixels.shape[:2]), 200, name)
+        self.assertGreater(float(pixels[..., :3].std()), 0.02, f"{name} is blank")
+
+    def assert_renders(self, command, args, images):
+        r = plot(command, *args, cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("Traceback", r.stderr)
+        for image in images:
+            self.assertIn(f"wrote {image}", r.stdout)
+            if image.endswith(".pdf"):
+                with open(os.path.join(self.dir, image), "rb") as f:
+                    self.assertEqual(f.read(5), b"%PDF-")
+                self.assertGreater(os.path.getsize(os.path.join(self.dir, image)), 5000)
+            else:
+                self.assert_image(image)
+        return r
+
+
+class SecularPlots(PlotCase):
+    def test_level_map_one_figure_per_run(self):
+        self.assert_renders("levelgrid_plot.py", [fixture("levelgrid.sal")], ["levelgrid-1.png", "levelgrid-2.png"])
+
+    def test_level_map_of_one_run_with_a_path_as_pdf(self):
+        self.assert_renders("levelgrid_plot.py", [fixture("levelgrid.sal"), "one.pdf", "--run", "1",
+                                                  "--track", fixture("driftcurve.sal")], ["one.pdf"])
+
+    def test_evolution(self):
+        self.assert_renders("driftcurve_plot.py", [fixture("driftcurve.sal")], ["driftcurve.png"])
+
+
+class SpectralPlots(PlotCase):
+    def test_stick_spectra(self):
+        self.assert_renders("peaks_plot.py", [fixture("eccpeaks.sal")], ["eccpeaks.png"])
+        self.assert_renders("peaks_plot.py", [fixture("incpeaks.sal"), "inc.png"], ["inc.png"])
+
+    def test_track_found_in_the_directory_with_asterisks_warned(self):
+        shutil.copy(fixture("trk0007.dat"), self.dir)
+        r = self.assert_renders("track_plot.py", [], ["trk0007.png"])
+        self.assertRegex(r.stderr, r"^track_plot: warning: trk0007.dat: 2 field\(s\) did not fit")
+
+
+class Failures(PlotCase):
+    def test_failures_in_one_line(self):
+        with open(os.path.join(self.dir, "driftcurve.sal"), "w") as f:
+            f.write("      0.   2.7691   0.0760\n")
+        cases = [
+            ("levelgrid_plot.py", ["absent.sal"], r"^levelgrid_plot: absent.sal: No such file or directory\n$"),
+            ("driftcurve_plot.py", [], r"^driftcurve_plot: driftcurve.sal, line 1: expected a record of 131"),
+            ("peaks_plot.py", [fixture("eccpeaks.sal"), "--run", "5"],
+             r"^peaks_plot: .*eccpeaks.sal: there is no run 5; the file has 2\n$"),
+            ("track_plot.py", [], r"^track_plot: name the file: the directory has no trkNNNN.dat"),
+        ]
+        for command, args, message in cases:
+            with self.subTest(command=command, args=args):
+                r = plot(command, *args, cwd=self.dir)
+                self.assertEqual(r.returncode, 1)
+                self.assertNotIn("Traceback", r.stderr)
+                self.assertRegex(r.stderr, message)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=1)

@@ -1,0 +1,111 @@
+"""What the plot commands share: the command line (input file, output image,
+the run to draw), matplotlib without a display, and errors as one line on
+standard error instead of a traceback.
+
+An output name ending in .pdf (or .svg) gives that format; anything else PNG.
+"""
+import argparse
+import os
+import sys
+import warnings
+
+here = os.path.dirname(os.path.realpath(__file__))
+if here not in sys.path:
+    sys.path.insert(0, here)
+
+PROGRAM = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "plot"
+
+try:
+    import numpy  # noqa: F401
+except ImportError:
+    sys.exit(f"{PROGRAM}: numpy is not installed for {sys.executable} "
+             "(Debian: python3-numpy, for /usr/bin/python3; run the command with that python3)")
+
+import suite_readers  # noqa: E402
+
+# Seconds of arc per year in one cycle per year.
+ARCSEC_PER_CYCLE = 1296000.0
+
+
+def command(description, default_input, draw, add_arguments=None):
+    """Parses the command line and calls draw(args, plt); returns the exit status."""
+    name = PROGRAM
+    parser = argparse.ArgumentParser(prog=name, description=description)
+    parser.add_argument("input", nargs="?", default=default_input,
+                        help=f"the file to read (default: {default_input or 'the one such file here'})")
+    parser.add_argument("output", nargs="?", default=None,
+                        help="the image to write: PNG, or PDF or SVG by extension "
+                             "(default: the input's name with .png)")
+    if add_arguments:
+        add_arguments(parser)
+    args = parser.parse_args()
+    if args.output is None and args.input is not None:
+        args.output = os.path.splitext(os.path.basename(args.input))[0] + ".png"
+    warnings.formatwarning = lambda message, *a, **k: f"{name}: warning: {message}\n"
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print(f"{name}: matplotlib is not installed for {sys.executable} "
+              "(Debian: apt-get install python3-matplotlib)", file=sys.stderr)
+        return 1
+    try:
+        written = draw(args, plt)
+    except suite_readers.SuiteFileError as e:
+        print(f"{name}: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"{name}: {e.filename or args.input}: {e.strerror or e}", file=sys.stderr)
+        return 1
+    except NothingToDraw as e:
+        print(f"{name}: {args.input + ': ' if args.input else ''}{e}", file=sys.stderr)
+        return 1
+    for path in written:
+        print(f"{name}: wrote {path}")
+    return 0
+
+
+class NothingToDraw(Exception):
+    """The file holds nothing this plot can show."""
+
+
+def pick_run(runs, number, what="run"):
+    """Run `number` (from 1; 0 or None: the last) of a list of runs."""
+    if not runs:
+        raise NothingToDraw(f"no {what} in the file")
+    if not number:
+        return runs[-1], len(runs)
+    if not 1 <= number <= len(runs):
+        raise NothingToDraw(f"there is no {what} {number}; the file has {len(runs)}")
+    return runs[number - 1], number
+
+
+def add_run_argument(parser, what="run"):
+    parser.add_argument("--run", type=int, default=0,
+                        help=f"which {what} of the file to draw, from 1 (default: the last)")
+
+
+def save(fig, path, plt):
+    fig.savefig(path, dpi=110, bbox_inches="tight")
+    plt.close(fig)
+    return path
+
+
+def numbered(path, k, count):
+    """The output name of figure k of count: name.png, or name-1.png, name-2.png..."""
+    if count == 1:
+        return path
+    stem, ext = os.path.splitext(path)
+    return f"{stem}-{k}{ext}"
+
+
+def period_text(frequency):
+    """A period 1/f in the file's time unit, in words ("304 kyr" when in years)."""
+    if not frequency:
+        return "inf"
+    p = abs(1.0 / frequency)
+    for scale, unit in ((1e9, "Gyr"), (1e6, "Myr"), (1e3, "kyr")):
+        if p >= scale:
+            return f"{p / scale:.3g} {unit}"
+    return f"{p:.3g} yr"
