@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "real_text.hpp"
+#include "number_scan.hpp"
 
 namespace {
 

@@ -5,10 +5,9 @@
 
 #include <cstddef>
 
-namespace text_layer {
+#include "text/dialect.hpp"  // HalfRule
 
-// What happens to a value lying exactly halfway between two decimals.
-enum class HalfRule { to_even, away_from_zero };
+namespace text_layer {
 
 // Room that fixed_digits needs for `fraction` digits after the point: every
 // integer digit of the largest real, the point, one guard digit and a carry.

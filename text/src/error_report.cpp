@@ -62,12 +62,12 @@ std::string wide_message(const TextError& e) {
 int TextLayer::fail(const TextError& e) {
   close_all_quietly();
   write_standard_error(error_report(e));
-  return dialect_ == Dialect::compact ? 1 : 2;
+  return rules_of(dialect_).failure_status;
 }
 
 std::string TextLayer::error_report(const TextError& e) const {
   std::string report;
-  if (dialect_ == Dialect::compact) {
+  if (rules_of(dialect_).report == ReportShape::state_lines) {
     report = compact_error_line(e) + "\n";
     report += "apparent state: unit " + std::to_string(e.unit) + " ";
     report += e.file.empty() ? std::string("(unnamed)") : "named " + e.file;

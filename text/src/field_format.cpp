@@ -8,19 +8,10 @@
 #include <string>
 
 #include "decimal_digits.hpp"
+#include "number_text.hpp"
 
 namespace text_layer {
 namespace {
-
-// ---- dialect policy -------------------------------------------------------
-
-HalfRule half_rule(Dialect dialect) {
-  return dialect == Dialect::compact ? HalfRule::to_even : HalfRule::away_from_zero;
-}
-
-// Whether a negative value whose field shows only zeros (negative zero
-// included) keeps its "-".
-bool keeps_minus_of_zero(Dialect dialect) { return dialect == Dialect::wide; }
 
 // ---- parsing ---------------------------------------------------------------
 
@@ -45,46 +36,13 @@ bool read_count(std::string_view text, std::size_t& pos, int& value) {
 
 void append_stars(std::string& out, int width) { out.append(static_cast<std::size_t>(width), '*'); }
 
-// Appends `text` right-aligned in `width` columns, or asterisks when it does
-// not fit.
-void append_right(std::string& out, const char* text, std::size_t len, int width) {
-  const auto w = static_cast<std::size_t>(width);
-  if (len > w) {
-    append_stars(out, width);
-    return;
-  }
-  out.append(w - len, ' ');
-  out.append(text, len);
-}
-
-// Not-a-number and infinities, the same in F and E fields of both dialects.
+// NaN and infinities, the same in F and E fields of both dialects.
 void append_non_finite(std::string& out, double value, int width) {
-  if (std::isnan(value)) {
-    append_right(out, "NaN", 3, width);
-  } else if (width >= 9) {
-    append_right(out, value < 0 ? "-Infinity" : "+Infinity", 9, width);
-  } else {
-    append_right(out, value < 0 ? "-Inf" : "+Inf", 4, width);
-  }
+  append_in_field(out, non_finite_text(value, static_cast<std::size_t>(width)), width);
 }
 
 bool only_zeros(const char* text, std::size_t len) {
   return std::all_of(text, text + len, [](char c) { return c == '0' || c == '.'; });
-}
-
-// Writes the exponent part of an E field: "E+01", or "-119" for three digits.
-char* put_exponent(char* p, int exponent) {
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 100) {
-    *p++ = 'E';
-    *p++ = exponent < 0 ? '-' : '+';
-  } else {
-    *p++ = exponent < 0 ? '-' : '+';
-    *p++ = static_cast<char>('0' + magnitude / 100);
-  }
-  *p++ = static_cast<char>('0' + magnitude / 10 % 10);
-  *p++ = static_cast<char>('0' + magnitude % 10);
-  return p;
 }
 
 void format_value(std::string& out, const Field& field, const Value& value, Dialect dialect) {
@@ -179,9 +137,7 @@ void format_fields(std::string& out, const FieldFormat& format, std::span<const 
 }
 
 void format_i_field(std::string& out, std::int32_t value, int width) {
-  char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  append_right(out, buf, static_cast<std::size_t>(r.ptr - buf), width);
+  append_in_field(out, IntegerText(value).view(), width);
 }
 
 void format_a_field(std::string& out, std::string_view text, int width) {
@@ -208,10 +164,10 @@ void format_f_field(std::string& out, double value, int width, int digits, Diale
   }
   // buf[0] is kept for the sign, buf[len] for a point after no fraction.
   char* const text = buf + 1;
-  std::size_t len = fixed_digits(text, std::fabs(value), digits, half_rule(dialect));
+  const DialectRules& rules = rules_of(dialect);
+  std::size_t len = fixed_digits(text, std::fabs(value), digits, rules.halves);
   if (digits == 0) text[len++] = '.';
-  const bool minus =
-      std::signbit(value) && (keeps_minus_of_zero(dialect) || !only_zeros(text, len));
+  const bool minus = std::signbit(value) && (rules.minus_of_zero || !only_zeros(text, len));
   char* start = text;
   const std::size_t w = static_cast<std::size_t>(width);
   // The "0" before the point goes first when the field is short of room.
@@ -223,7 +179,7 @@ void format_f_field(std::string& out, double value, int width, int digits, Diale
     *--start = '-';
     ++len;
   }
-  append_right(out, start, len, width);
+  append_in_field(out, {start, len}, width);
 }
 
 void format_e_field(std::string& out, double value, int width, int digits, Dialect dialect) {
@@ -243,8 +199,9 @@ void format_e_field(std::string& out, double value, int width, int digits, Diale
   }
   // Layout: [-][0].d1...dd exponent
   char* p = buf;
+  const DialectRules& rules = rules_of(dialect);
   const double magnitude = std::fabs(value);
-  const bool minus = std::signbit(value) && (keeps_minus_of_zero(dialect) || magnitude != 0);
+  const bool minus = std::signbit(value) && (rules.minus_of_zero || magnitude != 0);
   if (minus) *p++ = '-';
   char* const zero = p;
   *p++ = '0';
@@ -253,9 +210,9 @@ void format_e_field(std::string& out, double value, int width, int digits, Diale
   if (magnitude == 0) {
     std::fill(p, p + count, '0');
   } else {
-    exponent = significant_digits(p, magnitude, count, half_rule(dialect)) + 1;
+    exponent = significant_digits(p, magnitude, count, rules.halves) + 1;
   }
-  p = put_exponent(p + count, exponent);
+  p = write_exponent(p + count, exponent, 2, true);
   std::size_t len = static_cast<std::size_t>(p - buf);
   const char* start = buf;
   if (len > static_cast<std::size_t>(width)) {
@@ -264,7 +221,7 @@ void format_e_field(std::string& out, double value, int width, int digits, Diale
     start = buf + 1;
     --len;
   }
-  append_right(out, start, len, width);
+  append_in_field(out, {start, len}, width);
 }
 
 }  // namespace text_layer

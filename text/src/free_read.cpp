@@ -7,13 +7,12 @@
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "real_text.hpp"
+#include "number_scan.hpp"
 #include "text/text_layer.hpp"
 #include "unit_stream.hpp"
 
@@ -23,26 +22,25 @@ namespace {
 
 // Bytes kept ahead of a value's start, so that a token is scanned in place.
 constexpr std::size_t lookahead = 256;
-// Longest repeat count that wide accepts; compact takes any count (a count
-// beyond the call's variables is harmless, since it never carries over).
-constexpr std::int64_t max_repeat = 200000000;
+// Repeat counts are gathered up to this bound, far above any call's
+// variables and any dialect's limit short of "any count".
+constexpr std::int64_t repeat_count_cap = std::int64_t{1} << 40;
 
-using real_text_detail::is_digit;
+using number_scan_detail::is_digit;
 
-// "Inf", "Infinity" and "NaN" in any case, with an optional sign.
-bool special_real(const char* b, const char* e, double& v) {
-  const char* p = b;
-  bool negative = false;
-  if (p < e && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+// "Inf", "Infinity" and "NaN" in any case after the sign that the scanner
+// found (the number's text is [mantissa, e)).
+bool special_real(const ScannedNumber& n, const char* e, double& v) {
+  const char* p = n.mantissa;
   auto word = [&](const char* w) {
-    std::size_t n = std::strlen(w);
-    if (static_cast<std::size_t>(e - p) != n) return false;
-    for (std::size_t k = 0; k < n; ++k)
+    std::size_t len = std::strlen(w);
+    if (static_cast<std::size_t>(e - p) != len) return false;
+    for (std::size_t k = 0; k < len; ++k)
       if ((p[k] | 0x20) != w[k]) return false;
     return true;
   };
   if (word("inf") || word("infinity")) {
-    v = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    v = n.negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     return true;
   }
   if (word("nan")) {
@@ -53,22 +51,22 @@ bool special_real(const char* b, const char* e, double& v) {
 }
 
 // The characters that end a value's text: blank, tab, line ends, comma and
-// slash; wide also takes the semicolon as a comma.
+// slash, and the semicolon where the dialect takes it as a comma.
 using SeparatorTable = std::array<bool, 256>;
-constexpr SeparatorTable make_separators(bool wide) {
+constexpr SeparatorTable make_separators(bool semicolon) {
   SeparatorTable t{};
   for (unsigned char c : {' ', '\t', '\n', '\r', ',', '/'}) t[c] = true;
-  if (wide) t[static_cast<unsigned char>(';')] = true;
+  if (semicolon) t[static_cast<unsigned char>(';')] = true;
   return t;
 }
-constexpr SeparatorTable compact_separators = make_separators(false);
-constexpr SeparatorTable wide_separators = make_separators(true);
+constexpr SeparatorTable separators_with_semicolon = make_separators(true);
+constexpr SeparatorTable separators_without_semicolon = make_separators(false);
 
 class FreeReader {
  public:
   FreeReader(TextLayer::Unit& u, Dialect d, std::span<const ReadItem> items)
-      : u_(u), wide_(d == Dialect::wide), items_(items),
-        separators_(d == Dialect::wide ? wide_separators : compact_separators) {}
+      : u_(u), rules_(rules_of(d)), items_(items),
+        separators_(rules_.semicolon_is_comma ? separators_with_semicolon : separators_without_semicolon) {}
 
   // Returns false when the end of the file was met before every variable
   // was dealt with.
@@ -77,7 +75,7 @@ class FreeReader {
     while (k < items_.size()) {
       if (!skip_to_value(k)) return false;
       char c = u_.buf[u_.pos];
-      if (c == ',' || (wide_ && c == ';')) {  // null value
+      if (is_comma(c)) {  // null value
         ++u_.pos;
         ++k;
         continue;
@@ -106,6 +104,8 @@ class FreeReader {
     throw e;
   }
 
+  bool is_comma(char c) const { return c == ',' || (c == ';' && rules_.semicolon_is_comma); }
+
   // Skips blanks, tabs and line ends; false at the end of the file.
   bool skip_to_value(std::size_t k) {
     for (;;) {
@@ -123,7 +123,7 @@ class FreeReader {
         if (u_.fill(2) >= 2 && u_.buf[u_.pos + 1] == '\n') {
           u_.pos += 2;
           ++u_.line;
-        } else if (wide_) {
+        } else if (rules_.lone_carriage_return_is_blank) {
           ++u_.pos;
         } else {
           fail(ErrorKind::invalid_number, k);
@@ -143,25 +143,18 @@ class FreeReader {
   bool plain_value(std::size_t k) {
     const char* b = u_.buf.data() + u_.pos;
     const char* e = u_.buf.data() + u_.end;
-    const char* stop = b;
+    const ScannedNumber n = scan_number(b, e);
     const ReadItem& item = items_[k];
+    const char* stop;
     if (item.kind == ReadItem::Kind::real) {
-      double v;
-      if (!parse_plain_real(b, e, v, stop) && parse_real(b, e, v, stop) != RealScan::ok) return false;
-      if (!ends_value(stop, e)) return false;
-      *static_cast<double*>(item.target) = v;
+      if (n.status != RealScan::ok || !ends_value(n.end, e)) return false;
+      *static_cast<double*>(item.target) = to_double(n);
+      stop = n.end;
     } else {
-      const char* p = b;
-      bool negative = false;
-      if (p < e && (*p == '+' || *p == '-')) negative = (*p++ == '-');
-      std::int64_t v = 0;
-      const char* digits = p;
-      while (p < e && is_digit(*p) && p - digits < 10) v = v * 10 + (*p++ - '0');
-      if (p == digits || !ends_value(p, e)) return false;
-      if (negative) v = -v;
-      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
-      *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
-      stop = p;
+      std::int32_t v;
+      if (n.integer_end == n.mantissa || !ends_value(n.integer_end, e) || !to_int32(n, v)) return false;
+      *static_cast<std::int32_t*>(item.target) = v;
+      stop = n.integer_end;
     }
     u_.pos += static_cast<std::size_t>(stop - b);
     return true;
@@ -216,78 +209,84 @@ class FreeReader {
     }
     const char* p = b;
     while (p < e && is_digit(*p)) ++p;
-    // wide: an asterisk without digits before it is no repeat count but a
-    // malformed value.
-    if (p < e && *p == '*' && (p > b || !wide_)) {
+    // An asterisk without digits before it is a repeat count only where the
+    // dialect calls it a bad one; elsewhere it is part of a malformed value.
+    if (p < e && *p == '*' && (p > b || rules_.bad_repeat_without_digits)) {
       std::int64_t r = 0;
-      for (const char* q = b; q < p; ++q) r = std::min<std::int64_t>(r * 10 + (*q - '0'), max_repeat + 1);
+      for (const char* q = b; q < p; ++q) r = std::min<std::int64_t>(r * 10 + (*q - '0'), repeat_count_cap);
       if (p == b || r == 0) fail(ErrorKind::bad_repeat, k);
-      if (r > max_repeat && wide_) fail(ErrorKind::repeat_overflow, k);
+      if (r > rules_.repeat_limit) fail(ErrorKind::repeat_overflow, k);
       const char* v = p + 1;
       std::size_t stop = std::min(items_.size(), k + static_cast<std::size_t>(r));
       if (v == e) return stop;  // r null values
       for (; k < stop; ++k) store(k, v, e, k + 1 == stop);
       return k;
     }
-    if (!wide_ && (*b == '*' || ((*b == '+' || *b == '-') && has_star(b, e)))) fail(ErrorKind::bad_repeat, k);
+    if (rules_.bad_repeat_without_digits && (*b == '*' || signed_repeat(b, e))) fail(ErrorKind::bad_repeat, k);
     store(k, b, e, true);
     return k + 1;
   }
 
-  static bool has_star(const char* b, const char* e) {
-    const char* p = b + 1;
-    while (p < e && is_digit(*p)) ++p;
-    return p > b + 1 && p < e && *p == '*';
+  // "+2*5": a sign, digits and the asterisk of a repeat count.
+  static bool signed_repeat(const char* b, const char* e) {
+    const ScannedNumber n = scan_number(b, e);
+    return n.mantissa > b && n.integer_end > n.mantissa && n.integer_end < e && *n.integer_end == '*';
   }
 
   // Converts [b, e) for variable k. `last_of_token`: the text after the
-  // number (compact accepts "1.5x" and lets "x" start the next value).
+  // number is the token's own (compact accepts "1.5x" and lets "x" start the
+  // next value).
   void store(std::size_t k, const char* b, const char* e, bool last_of_token) {
-    const ReadItem& item = items_[k];
-    const char* stop;
-    if (item.kind == ReadItem::Kind::real) {
-      double v = 0;
-      RealScan s = parse_real(b, e, v, stop);
-      if (s != RealScan::ok) {
-        if (wide_ && special_real(b, e, v)) {
-          *static_cast<double*>(item.target) = v;
-          return;
-        }
-        fail(wide_ ? ErrorKind::bad_real
-                   : (s == RealScan::exponent_field ? ErrorKind::exponent_field : ErrorKind::invalid_number),
-             k);
-      }
-      if (stop != e && wide_) fail(ErrorKind::bad_real, k);
-      *static_cast<double*>(item.target) = v;
-    } else {
-      const char* p = b;
-      if (p < e && (*p == '+' || *p == '-')) ++p;
-      const char* digits = p;
-      while (p < e && is_digit(*p)) ++p;
-      if (p == digits || (p < e && wide_)) {
-        if (wide_) fail(ErrorKind::bad_integer, k);
-        bool pointlike = (p < e && (*p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D'));
-        fail(pointlike ? ErrorKind::invalid_integer : ErrorKind::invalid_number, k);
-      }
-      if (p < e && (*p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D'))
-        fail(ErrorKind::invalid_integer, k);
-      std::int64_t v = 0;
-      auto res = std::from_chars(*b == '+' ? b + 1 : b, p, v);
-      if (res.ec != std::errc() || v < std::numeric_limits<std::int32_t>::min() ||
-          v > std::numeric_limits<std::int32_t>::max())
-        fail(ErrorKind::integer_overflow, k);
-      *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
-      stop = p;
-    }
-    // compact: a stray character after the number starts the next value,
-    // which it makes an invalid number; after the call's last value it is
-    // discarded with the rest of the line.
-    if (stop != e && last_of_token && k + 1 < items_.size()) fail(ErrorKind::invalid_number, k + 1);
+    const char* stop = items_[k].kind == ReadItem::Kind::real ? store_real(k, b, e) : store_integer(k, b, e);
+    if (stop != e && last_of_token) stray_after_number(k);
   }
 
-  // After a value: blanks and tabs (in wide also a carriage return without
-  // its line feed, which that dialect takes as a blank), then one comma if
-  // it comes next.
+  // A real for variable k; returns the end of the number.
+  const char* store_real(std::size_t k, const char* b, const char* e) {
+    const ScannedNumber n = scan_number(b, e);
+    double v = 0;
+    if (n.status != RealScan::ok) {
+      if (rules_.reads_inf_and_nan && special_real(n, e, v)) {
+        *static_cast<double*>(items_[k].target) = v;
+        return e;
+      }
+      fail(rules_.malformed_by_type_only ? ErrorKind::bad_real
+           : n.status == RealScan::exponent_field ? ErrorKind::exponent_field
+                                                  : ErrorKind::invalid_number,
+           k);
+    }
+    if (n.end != e && rules_.number_fills_its_text) fail(ErrorKind::bad_real, k);
+    *static_cast<double*>(items_[k].target) = to_double(n);
+    return n.end;
+  }
+
+  // An integer for variable k: sign and digits; a point or an exponent
+  // letter after them is an invalid integer. Returns the end of the digits.
+  const char* store_integer(std::size_t k, const char* b, const char* e) {
+    const ScannedNumber n = scan_number(b, e);
+    const bool digits = n.integer_end > n.mantissa;
+    if (!digits || (n.integer_end != e && rules_.number_fills_its_text)) {
+      if (rules_.malformed_by_type_only) fail(ErrorKind::bad_integer, k);
+      fail(n.point || n.exponent_letter ? ErrorKind::invalid_integer : ErrorKind::invalid_number, k);
+    }
+    if (n.point || n.exponent_letter) fail(ErrorKind::invalid_integer, k);
+    std::int32_t v;
+    if (!to_int32(n, v)) fail(ErrorKind::integer_overflow, k);
+    *static_cast<std::int32_t*>(items_[k].target) = v;
+    return n.integer_end;
+  }
+
+  // A stray character after the number starts the next value, which it
+  // makes an invalid number; after the call's last value it is discarded
+  // with the rest of the line. (Only where the number need not fill its
+  // text: elsewhere the value itself was refused.)
+  void stray_after_number(std::size_t k) {
+    if (k + 1 < items_.size()) fail(ErrorKind::invalid_number, k + 1);
+  }
+
+  // After a value: blanks and tabs (and a carriage return without its line
+  // feed where the dialect takes it as a blank), then one comma if it comes
+  // next.
   void after_value() {
     for (;;) {
       if (u_.pos == u_.end && u_.fill(1) == 0) return;
@@ -296,11 +295,11 @@ class FreeReader {
         ++u_.pos;
         continue;
       }
-      if (c == ',' || (wide_ && c == ';')) {
+      if (is_comma(c)) {
         ++u_.pos;
         return;
       }
-      if (c != '\r' || !wide_ || !lone_carriage_return()) return;
+      if (c != '\r' || !rules_.lone_carriage_return_is_blank || !lone_carriage_return()) return;
       ++u_.pos;
     }
   }
@@ -328,7 +327,7 @@ class FreeReader {
   }
 
   TextLayer::Unit& u_;
-  bool wide_;
+  const DialectRules& rules_;
   std::span<const ReadItem> items_;
   const SeparatorTable& separators_;
   std::string token_;
@@ -395,16 +394,13 @@ std::string TextLayer::read_text_line(int unit) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
 
-  std::string text;
-  if (dialect_ == Dialect::compact) {
-    // Columns 27 to 76, past the line's end as blanks.
-    text = line.size() > 26 ? line.substr(26, 50) : std::string();
-  } else {
-    // Of the first 76 characters, the last 50.
-    std::string head = line.substr(0, 76);
-    text = head.size() > 50 ? head.substr(head.size() - 50) : head;
-  }
-  text.resize(50, ' ');
+  // Of the line's first columns, the last ones the variable keeps (with a
+  // short line padded first where the dialect pads it), then blanks to fill.
+  const DialectRules& rules = rules_of(dialect_);
+  std::string head = line.substr(0, rules.header_columns);
+  if (rules.header_pads_short_line) head.resize(rules.header_columns, ' ');
+  std::string text = head.size() > rules.header_kept ? head.substr(head.size() - rules.header_kept) : head;
+  text.resize(rules.header_kept, ' ');
   format_in_force_ = {};
   return text;
 }

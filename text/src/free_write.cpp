@@ -1,41 +1,37 @@
 #include "text/free_write.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "decimal_digits.hpp"
+#include "number_text.hpp"
 
 namespace text_layer {
 namespace {
 
 // ---- compact style -----------------------------------------------------------
 
-constexpr std::size_t compact_line_limit = 80;
-constexpr int compact_digits = 9;
-
-// Sign column and magnitude of a real, at most 9 significant digits, halves
-// to even: " 1.5", "-0.015", " 1.E+20". Returns the length written.
-std::size_t compact_real(char* buf, double value) {
+// Sign column and magnitude of a real, at most `free_real_digits`
+// significant digits, halves as the rules say: " 1.5", "-0.015", " 1.E+20".
+// Fixed form from 1e-4 to below 1e9, exponent form beyond. Returns the
+// length written.
+std::size_t compact_real(char* buf, double value, const DialectRules& rules) {
   char* p = buf;
-  if (std::isnan(value)) {
-    std::memcpy(p, " NaN", 4);
-    return 4;
-  }
-  *p++ = std::signbit(value) && value != 0 ? '-' : ' ';
+  *p++ = std::signbit(value) && value != 0 && !std::isnan(value) ? '-' : ' ';
   const double magnitude = std::fabs(value);
-  if (std::isinf(magnitude)) {
-    std::memcpy(p, "Infinity", 8);
-    return 9;
+  if (!std::isfinite(magnitude)) {
+    const std::string_view text = non_finite_text(value, 0, false);
+    std::memcpy(p, text.data(), text.size());
+    return 1 + text.size();
   }
   if (magnitude == 0) {
     std::memcpy(p, "0.", 2);
     return 3;
   }
-  char digits[compact_digits];
-  const int exponent = significant_digits(digits, magnitude, compact_digits, HalfRule::to_even);
-  int count = compact_digits;
+  char digits[32];
+  const int exponent = significant_digits(digits, magnitude, rules.free_real_digits, rules.halves);
+  int count = rules.free_real_digits;
   while (count > 1 && digits[count - 1] == '0') --count;
   if (exponent >= -4 && exponent <= 8) {
     if (exponent < 0) {
@@ -54,29 +50,14 @@ std::size_t compact_real(char* buf, double value) {
     *p++ = '.';
     std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
     p += count - 1;
-    *p++ = 'E';
-    *p++ = exponent < 0 ? '-' : '+';
-    const int e = exponent < 0 ? -exponent : exponent;
-    if (e < 10) *p++ = '0';
-    p = std::to_chars(p, p + 4, e).ptr;
+    p = write_exponent(p, exponent, rules.free_exponent_min_digits, false);
   }
   return static_cast<std::size_t>(p - buf);
 }
 
-std::size_t digit_count(std::int32_t value) {
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
-  std::size_t count = 1;
-  while (magnitude >= 10) {
-    magnitude /= 10;
-    ++count;
-  }
-  return count;
-}
-
-void compact_free(std::string& out, std::span<const Value> values) {
+void compact_free(std::string& out, std::span<const Value> values, const DialectRules& rules) {
   std::size_t line_start = out.size();
-  char real[32];
+  char real[48];
   for (const Value& value : values) {
     std::size_t real_len = 0;
     std::size_t counted = 0;  // the length that the line limit counts
@@ -85,16 +66,16 @@ void compact_free(std::string& out, std::span<const Value> values) {
         counted = value.text.size();
         break;
       case Value::Kind::integer:
-        counted = digit_count(value.integer);
+        counted = IntegerText(value.integer).digit_count();
         break;
       case Value::Kind::real:
         real[0] = ' ';
-        real_len = 1 + compact_real(real + 1, value.real);
+        real_len = 1 + compact_real(real + 1, value.real, rules);
         counted = real_len;
         break;
     }
     std::size_t line_len = out.size() - line_start;
-    if (line_len > 0 && line_len + counted >= compact_line_limit) {
+    if (line_len > 0 && line_len + counted >= rules.free_line_limit) {
       out += '\n';
       line_start = out.size();
       line_len = 0;
@@ -104,13 +85,10 @@ void compact_free(std::string& out, std::span<const Value> values) {
         if (line_len == 0) out += ' ';
         out.append(value.text);
         break;
-      case Value::Kind::integer: {
-        char buf[16];
-        buf[0] = ' ';
-        const auto r = std::to_chars(buf + 1, buf + sizeof buf, value.integer);
-        out.append(buf, r.ptr);
+      case Value::Kind::integer:
+        out += ' ';
+        out.append(IntegerText(value.integer).view());
         break;
-      }
       case Value::Kind::real:
         out.append(real, real_len);
         break;
@@ -121,69 +99,50 @@ void compact_free(std::string& out, std::span<const Value> values) {
 
 // ---- wide style --------------------------------------------------------------
 
-constexpr std::size_t wide_integer_columns = 11;
-constexpr std::size_t wide_real_columns = 25;
-constexpr std::size_t wide_fixed_columns = 20;
-constexpr int wide_fixed_digits = 17;
-constexpr int wide_exponent_digits = 18;
-
-void append_right(std::string& out, const char* text, std::size_t len, std::size_t columns) {
-  if (len < columns) out.append(columns - len, ' ');
-  out.append(text, len);
-}
-
-// The 25 columns of a real: fixed form with 17 significant digits in 20
-// columns and 5 blanks, or exponent form with 18 digits; halves away from
-// zero.
-void wide_real(std::string& out, double value) {
-  if (std::isnan(value)) {
-    append_right(out, "NaN", 3, wide_real_columns);
+// The `free_real_columns` columns of a real: fixed form with
+// `free_real_digits` significant digits in `free_fixed_columns` columns and
+// blanks after, from 0.1 to below 1e17 (and zero); exponent form with
+// `free_exponent_digits` digits beyond.
+void wide_real(std::string& out, double value, const DialectRules& rules) {
+  if (!std::isfinite(value)) {
+    append_right_aligned(out, non_finite_text(value, rules.free_real_columns), rules.free_real_columns);
     return;
   }
-  if (std::isinf(value)) {
-    append_right(out, value < 0 ? "-Infinity" : "+Infinity", 9, wide_real_columns);
-    return;
-  }
-  char buf[32];
+  char buf[48];
   char* p = buf;
   if (std::signbit(value)) *p++ = '-';
   const double magnitude = std::fabs(value);
-  char digits[wide_exponent_digits];
+  char digits[32];
+  const int fixed_digits = rules.free_real_digits;
   if (magnitude == 0 || (magnitude >= 0.1 && magnitude < 1e17)) {
     int exponent = 0;
     if (magnitude == 0) {
-      std::memset(digits, '0', wide_fixed_digits);
+      std::memset(digits, '0', static_cast<std::size_t>(fixed_digits));
     } else {
-      exponent = significant_digits(digits, magnitude, wide_fixed_digits, HalfRule::away_from_zero);
+      exponent = significant_digits(digits, magnitude, fixed_digits, rules.halves);
     }
     if (exponent < 0) *p++ = '0';  // 0.1 <= magnitude < 1
-    const int integer_digits = exponent < 0 ? 0 : std::min(exponent + 1, wide_fixed_digits);
+    const int integer_digits = exponent < 0 ? 0 : std::min(exponent + 1, fixed_digits);
     std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
     p += integer_digits;
     *p++ = '.';
-    std::memcpy(p, digits + integer_digits,
-                static_cast<std::size_t>(wide_fixed_digits - integer_digits));
-    p += wide_fixed_digits - integer_digits;
-    append_right(out, buf, static_cast<std::size_t>(p - buf), wide_fixed_columns);
-    out.append(wide_real_columns - wide_fixed_columns, ' ');
+    std::memcpy(p, digits + integer_digits, static_cast<std::size_t>(fixed_digits - integer_digits));
+    p += fixed_digits - integer_digits;
+    append_right_aligned(out, {buf, static_cast<std::size_t>(p - buf)}, rules.free_fixed_columns);
+    out.append(rules.free_real_columns - rules.free_fixed_columns, ' ');
     return;
   }
-  const int exponent =
-      significant_digits(digits, magnitude, wide_exponent_digits, HalfRule::away_from_zero);
+  const int count = rules.free_exponent_digits;
+  const int exponent = significant_digits(digits, magnitude, count, rules.halves);
   *p++ = digits[0];
   *p++ = '.';
-  std::memcpy(p, digits + 1, wide_exponent_digits - 1);
-  p += wide_exponent_digits - 1;
-  *p++ = 'E';
-  *p++ = exponent < 0 ? '-' : '+';
-  const int e = exponent < 0 ? -exponent : exponent;
-  *p++ = static_cast<char>('0' + e / 100);
-  *p++ = static_cast<char>('0' + e / 10 % 10);
-  *p++ = static_cast<char>('0' + e % 10);
-  append_right(out, buf, static_cast<std::size_t>(p - buf), wide_real_columns);
+  std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
+  p += count - 1;
+  p = write_exponent(p, exponent, rules.free_exponent_min_digits, false);
+  append_right_aligned(out, {buf, static_cast<std::size_t>(p - buf)}, rules.free_real_columns);
 }
 
-void wide_free(std::string& out, std::span<const Value> values) {
+void wide_free(std::string& out, std::span<const Value> values, const DialectRules& rules) {
   bool after_text = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Value& value = values[i];
@@ -194,14 +153,11 @@ void wide_free(std::string& out, std::span<const Value> values) {
       case Value::Kind::text:
         out.append(value.text);
         break;
-      case Value::Kind::integer: {
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value.integer);
-        append_right(out, buf, static_cast<std::size_t>(r.ptr - buf), wide_integer_columns);
+      case Value::Kind::integer:
+        append_right_aligned(out, IntegerText(value.integer).view(), rules.free_integer_columns);
         break;
-      }
       case Value::Kind::real:
-        wide_real(out, value.real);
+        wide_real(out, value.real, rules);
         break;
     }
     after_text = value.kind == Value::Kind::text;
@@ -212,19 +168,21 @@ void wide_free(std::string& out, std::span<const Value> values) {
 }  // namespace
 
 void format_free(std::string& out, std::span<const Value> values, Dialect dialect) {
-  if (dialect == Dialect::compact) {
-    compact_free(out, values);
+  const DialectRules& rules = rules_of(dialect);
+  if (rules.free_style == FreeStyle::compact) {
+    compact_free(out, values, rules);
   } else {
-    wide_free(out, values);
+    wide_free(out, values, rules);
   }
 }
 
 void format_free_real(std::string& out, double value, Dialect dialect) {
-  if (dialect == Dialect::compact) {
-    char buf[32];
-    out.append(buf, compact_real(buf, value));
+  const DialectRules& rules = rules_of(dialect);
+  if (rules.free_style == FreeStyle::compact) {
+    char buf[48];
+    out.append(buf, compact_real(buf, value, rules));
   } else {
-    wide_real(out, value);
+    wide_real(out, value, rules);
   }
 }
 
