@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "text/text_error.hpp"
 
@@ -22,23 +23,12 @@ BodyElements read_body(text_layer::TextLayer& io, int unit) {
   return b;
 }
 
-namespace {
-
-std::string decimal(long v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  return std::string(buf, end);
-}
-
-}  // namespace
-
 void read_planets(text_layer::TextLayer& io, int unit, int capacity, PlanetTable& planets) {
   io.read_text_line(unit);
   io.read_free(unit, {planets.count});
   if (planets.count > capacity)
-    throw text_layer::ProgramError("too many planets: " + decimal(planets.count) +
-                              " in the input, the orbit tables hold at most " + decimal(capacity));
+    throw text_layer::ProgramError("too many planets: " + number_text(static_cast<long>(planets.count)) +
+                              " in the input, the orbit tables hold at most " + number_text(static_cast<long>(capacity)));
   io.read_text_line(unit);
   for (int p = 0; p < planets.used(); ++p) {
     double a = 0.0, e = 0.0, i = 0.0, N = 0.0, P = 0.0, m = 0.0;
