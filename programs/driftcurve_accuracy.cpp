@@ -43,6 +43,7 @@ void warn_on_drift(text_layer::TextLayer& io, DriftMonitor& monitor, long step, 
   if (report.quantity == DriftQuantity::none) return;
   const char* what = report.quantity == DriftQuantity::potential ? "the averaged disturbing function"
                                                                  : "the Kozai constant sqrt(1 - e^2) cos i";
+  clear_progress_line();
   text_layer::print_note(io, "driftcurve",
                          "warning: " + step_context(step, t) + what + " has drifted by " +
                              short_number(report.drift) + " relative to its start (threshold " +

@@ -13,6 +13,9 @@ using clock = std::chrono::steady_clock;
 
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
+// The line being drawn, for clear_progress_line; one at a time.
+Progress* active = nullptr;
+
 bool same_terminal(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
@@ -54,7 +57,17 @@ Progress::Progress(std::string_view program, std::string_view what, long total, 
 }
 
 Progress::~Progress() {
+  clear();
+  if (active == this) active = nullptr;
+}
+
+void Progress::clear() {
   if (drawn_) put("\r\x1b[K");
+  drawn_ = false;
+}
+
+void clear_progress_line() {
+  if (active != nullptr) active->clear();
 }
 
 void Progress::count(std::string_view what, long total) {
@@ -67,9 +80,7 @@ void Progress::count(std::string_view what, long total) {
 void Progress::advance(long done) {
   if (!shown_) return;
   if (done >= total_) {
-    // The count is complete: leave the line to what the program writes next.
-    if (drawn_) put("\r\x1b[K");
-    drawn_ = false;
+    clear();  // the count is complete: the line is left to what comes next
     return;
   }
   const auto now = clock::now();
@@ -87,6 +98,7 @@ void Progress::advance(long done) {
 }
 
 void Progress::draw(std::string_view text) {
+  active = this;
   put("\r" + program_ + ": " + std::string(text) + "\x1b[K");
   drawn_ = true;
 }

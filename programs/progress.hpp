@@ -32,6 +32,9 @@ class Progress {
   void count(std::string_view what, long total);
   // `done` items of the count are finished; when all are, the line is cleared.
   void advance(long done);
+  // Erases the line (the next advance draws it again), for a message that
+  // is to stand on a line of its own.
+  void clear();
 
  private:
   void draw(std::string_view text);
@@ -45,5 +48,9 @@ class Progress {
 
 // Whether a progress line would be drawn for a program of this kind.
 bool progress_wanted(Console console);
+
+// Erases the progress line being drawn, if any: call it before writing a
+// notice on standard error in the middle of a run.
+void clear_progress_line();
 
 }  // namespace programs

@@ -50,12 +50,25 @@ INPUTS = {"driftcurve": ("driftcurve.ent", DRIFTCURVE_ENT), "levelgrid": ("level
           "eccpeaks": ("orbitas.sal", history()), "incpeaks": ("orbitas.sal", history())}
 
 
-def run(program, terminal, console_on_terminal=False, env_extra=None):
+KOZAI_ENT = """masa central
+1.0
+cuerpo
+1.8399 0.2006 46.60 38.02 298.78
+numero de planetas
+1
+planetas
+5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4
+paso y pasos
+1000.0 40
+"""
+
+
+def run(program, terminal, console_on_terminal=False, env_extra=None, args=(), inputs=None):
     """Runs `program` in a fresh directory; standard error a pseudo-terminal
     or a pipe. Returns (status, what the terminal or pipe got, files)."""
     d = tempfile.mkdtemp()
     try:
-        name, text = INPUTS[program]
+        name, text = inputs or INPUTS[program]
         with open(os.path.join(d, name), "w") as f:
             f.write(text)
         env = dict(os.environ)
@@ -67,13 +80,13 @@ def run(program, terminal, console_on_terminal=False, env_extra=None):
             master, slave = pty.openpty()
             reader = threading.Thread(target=lambda: drain(master, got))
             reader.start()
-            p = subprocess.run([os.path.join(BIN, program)], cwd=d, env=env, stdin=subprocess.DEVNULL,
+            p = subprocess.run([os.path.join(BIN, program), *args], cwd=d, env=env, stdin=subprocess.DEVNULL,
                                stdout=slave if console_on_terminal else stdout, stderr=slave)
             os.close(slave)
             reader.join()
             os.close(master)
         else:
-            p = subprocess.run([os.path.join(BIN, program)], cwd=d, env=env, stdin=subprocess.DEVNULL,
+            p = subprocess.run([os.path.join(BIN, program), *args], cwd=d, env=env, stdin=subprocess.DEVNULL,
                                stdout=stdout, stderr=subprocess.PIPE)
             got += p.stderr
         stdout.close()
@@ -112,6 +125,15 @@ class ProgressLine(unittest.TestCase):
                 self.assertEqual(files, plain_files)
         _, shown, _ = run("eccpeaks", terminal=True)
         self.assertIn(b"eccpeaks: reading orbitas.sal", shown)
+
+    def test_notices_stand_on_lines_of_their_own(self):
+        # Euler steps far too long for a Kozai cycle: --check warns at many steps.
+        status, shown, _ = run("driftcurve", terminal=True, args=["--check"],
+                               inputs=("driftcurve.ent", KOZAI_ENT))
+        self.assertEqual(status, 0)
+        warnings = shown.count(b"driftcurve: warning:")
+        self.assertGreater(warnings, 0)
+        self.assertEqual(shown.count(b"\r\x1b[Kdriftcurve: warning:"), warnings)
 
     def test_not_with_secular_no_progress(self):
         for program in ("driftcurve", "eccpeaks"):
