@@ -252,4 +252,28 @@ const ProgramHelp& levelgrid_help() {
   return help;
 }
 
+const ProgramHelp& properfreq_help() {
+  static const ProgramHelp help{
+      "properfreq",
+      "Proper elements and frequencies (e_p, g; i_p, s) of every object of orbitas.sal.",
+      "Reads orbitas.sal in the current directory and, for every object of its first epoch,\n"
+      "analyses z = e exp(i varpi) and zeta = i exp(i Omega) (i in degrees) on the object's\n"
+      "own epochs: the strongest terms by a Hann-windowed frequency analysis with joint\n"
+      "least-squares refits, each named after a planetary frequency, a combination of them,\n"
+      "or the free term; uncertainties from five running windows of half the span.\n"
+      "Appends one line per object to properfreq.sal (a (AU), e_p, i_p (degrees), g and s\n"
+      "(arcsec/yr), their uncertainties, term counts and a flag) and every term to\n"
+      "properfreq.det. Times in the history are taken in years unless --years-per-unit.\n"
+      "\n"
+      "Exit status: 0 after a normal run, 2 after an error report on standard error\n"
+      "or a bad argument, 1 after a refusal (an unreadable frequency table).\n",
+      {{"--threads", "N", "objects analysed by N threads at once (default: all cores)"},
+       {"--frequencies", "FILE", "planetary frequencies from FILE: lines 'name arcsec/yr [combine 0|1]'"},
+       {"--years-per-unit", "Y", "the history's time unit in years (default 1)"},
+       {"--tolerance", "X", "a term within X arcsec/yr of a frequency takes its name (default 0.05)"},
+       {"--threshold", "R", "stop at a term weaker than R times the first (default 0.001)"},
+       {"--max-terms", "N", "terms per signal at most (default 10)"}}};
+  return help;
+}
+
 }  // namespace programs

@@ -11,5 +11,6 @@ const ProgramHelp& incpeaks_help();
 const ProgramHelp& driftcurve_help();
 const ProgramHelp& pullslope_help();
 const ProgramHelp& levelgrid_help();
+const ProgramHelp& properfreq_help();
 
 }  // namespace programs

@@ -1,13 +1,32 @@
 // The two passes over orbitas.sal: the first learns the objects of the first
-// epoch, the second fills every row's series with one component per record.
+// epoch, the second hands every epoch and every object record to a sink.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "history/history.hpp"
 #include "spectral/series_history.hpp"
 #include "spectral/series_value.hpp"
 #include "text/text_layer.hpp"
 
 namespace spectral {
 
+// What a reader of the two passes keeps of the history.
+class HistorySink {
+ public:
+  virtual ~HistorySink() = default;
+  // The objects of the first epoch, in record order (row j = j-th record).
+  virtual void set_objects(std::vector<std::int32_t> objects) = 0;
+  // The next epoch of the second pass starts, at time t (also when n <= 0).
+  virtual void add_epoch(double t) = 0;
+  // One object record of the current epoch.
+  virtual void store(std::int32_t object, const orbit_history::ElementSet& elements) = 0;
+};
+
+void load_history(text_layer::TextLayer& io, HistorySink& sink);
+
+// The line search's loading: one component per record into the series table.
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history);
 
 }  // namespace spectral

@@ -1,0 +1,41 @@
+// Joint least-squares fit of a sum of complex exponentials to a signal:
+//   z(u) ~ sum_j c_j exp(i omega_j u),  u = t - t_ref,
+// over every frequency omega_j and complex amplitude c_j at once, by
+// Gauss-Newton steps damped as Levenberg-Marquardt's (the damping only grows
+// when a step would raise the weighted sum of squared residuals). Cost per
+// iteration O(n K^2) for n samples and K terms, plus K phasor passes.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "proper/signal_frame.hpp"
+
+namespace proper {
+
+struct Term {
+  double omega = 0;                    // radians per time unit; 2 pi x frequency
+  std::complex<double> amplitude{};    // c, at the frame's t_ref
+};
+
+struct FitWorkspace {
+  std::vector<std::complex<double>> phasor, trial;  // K x n, term-major
+  std::vector<std::complex<double>> residual;       // z - model at the accepted point
+  std::vector<double> normal, gradient, step, factor;
+};
+
+struct FitOutcome {
+  double cost = 0;       // sum_k w_k |r_k|^2 at the end
+  int iterations = 0;
+  bool converged = false;
+};
+
+// Fits `terms` in place, starting from their values; `weight` per sample
+// (the Hann window or uniform). Leaves the final residual in ws.residual.
+FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& weight, std::vector<Term>& terms,
+                     int max_iterations, FitWorkspace& ws);
+
+// ws.residual = z - model of `terms` (no fitting).
+void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitWorkspace& ws);
+
+}  // namespace proper

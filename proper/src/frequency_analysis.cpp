@@ -1,0 +1,137 @@
+#include "proper/frequency_analysis.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace proper {
+
+namespace {
+
+constexpr int newton_steps = 8;
+
+std::size_t padded_length(std::int32_t grid_length, int pad_factor) {
+  std::size_t p = 16;
+  const auto want = static_cast<std::size_t>(grid_length) * static_cast<std::size_t>(std::max(pad_factor, 1));
+  while (p < want) p *= 2;
+  return p;
+}
+
+// S(omega) = sum w r exp(-i omega u) and its first two derivatives in omega.
+struct WindowedSum {
+  std::complex<double> s, ds, d2s;
+};
+
+WindowedSum windowed_sum(const SignalFrame& f, const std::vector<std::complex<double>>& r, double omega,
+                         std::vector<std::complex<double>>& ph) {
+  ph.resize(static_cast<std::size_t>(f.n));
+  phasors(f, omega, ph.data());
+  WindowedSum out{};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) {
+    const std::complex<double> x = f.hann[k] * r[k] * std::conj(ph[k]);
+    const double u = f.u[k];
+    out.s += x;
+    out.ds += std::complex<double>(0, -u) * x;
+    out.d2s += (-u * u) * x;
+  }
+  return out;
+}
+
+}  // namespace
+
+Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& r, int pad_factor,
+                    AnalysisWorkspace& ws) {
+  const std::size_t P = padded_length(f.grid_length, pad_factor);
+  ws.grid.reserve(P);
+  ws.spectrum.reserve(P);
+  std::complex<double>* x = ws.grid.data();
+  std::fill(x, x + P, std::complex<double>{});
+  for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) x[f.grid[k]] = f.hann[k] * r[k];
+  fft_plans().forward(P, x, ws.spectrum.data());
+  const std::complex<double>* X = ws.spectrum.data();
+  std::size_t best = 0;
+  double best_power = -1;
+  for (std::size_t j = 0; j < P; ++j) {
+    const double pw = std::norm(X[j]);
+    if (pw > best_power) {
+      best_power = pw;
+      best = j;
+    }
+  }
+  // Bin j is the frequency j / (P step) cycles per unit, j >= P/2 negative.
+  const double bin = two_pi / (static_cast<double>(P) * f.step);
+  const double a0 = std::abs(X[(best + P - 1) % P]), a1 = std::abs(X[best]), a2 = std::abs(X[(best + 1) % P]);
+  double offset = 0;
+  const double denom = a0 - 2 * a1 + a2;
+  if (denom < 0) offset = std::clamp(0.5 * (a0 - a2) / denom, -0.5, 0.5);
+  const double signed_bin = best < P / 2 ? static_cast<double>(best) : static_cast<double>(best) - static_cast<double>(P);
+  const double start = (signed_bin + offset) * bin;
+
+  // Newton steps on |S|^2, each kept within a bin of the FFT maximum.
+  double omega = start;
+  std::vector<std::complex<double>>& ph = ws.fit.trial;
+  WindowedSum ws_sum = windowed_sum(f, r, omega, ph);
+  for (int it = 0; it < newton_steps; ++it) {
+    const double d1 = 2 * (std::conj(ws_sum.s) * ws_sum.ds).real();
+    const double d2 = 2 * (std::norm(ws_sum.ds) + (std::conj(ws_sum.s) * ws_sum.d2s).real());
+    if (!(d2 < 0)) break;
+    const double next = std::clamp(omega - d1 / d2, start - bin, start + bin);
+    if (next == omega) break;
+    const WindowedSum trial = windowed_sum(f, r, next, ph);
+    if (std::norm(trial.s) < std::norm(ws_sum.s)) break;
+    const bool small = std::abs(next - omega) < 1e-13 * bin + 1e-300;
+    omega = next;
+    ws_sum = trial;
+    if (small) break;
+  }
+  return {omega, ws_sum.s};  // the window sums to 1: S is the amplitude
+}
+
+const std::vector<double>& fit_weights(const SignalFrame& f, const AnalysisOptions& options,
+                                       AnalysisWorkspace& ws) {
+  if (options.hann_fit) {
+    ws.weight = f.hann;
+  } else {
+    ws.weight.assign(static_cast<std::size_t>(f.n), f.n > 0 ? 1.0 / f.n : 0.0);
+  }
+  return ws.weight;
+}
+
+std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& options,
+                                 AnalysisWorkspace& ws) {
+  std::vector<Term> terms;
+  if (f.n < options.min_samples || f.grid_length < 2 || !(f.span > 0)) return terms;
+  const std::vector<double>& w = fit_weights(f, options, ws);
+  const double min_gap = two_pi * options.min_separation / f.span;
+  ws.fit.residual.assign(f.z.begin(), f.z.end());
+  double first = 0;
+  for (int count = 0; count < options.max_terms; ++count) {
+    const Term next = strongest_term(f, ws.fit.residual, options.pad_factor, ws);
+    const double amp = std::abs(next.amplitude);
+    if (!std::isfinite(amp) || !(amp > 0)) break;
+    if (count > 0 && amp < options.relative_threshold * first) break;
+    bool repeated = false;
+    for (const Term& t : terms) repeated = repeated || std::abs(t.omega - next.omega) < min_gap;
+    if (repeated) break;
+
+    std::vector<Term> trial = terms;
+    trial.push_back(next);
+    const std::vector<std::complex<double>> before = ws.fit.residual;
+    fit_terms(f, w, trial, options.max_iterations, ws.fit);
+    bool sound = true;
+    for (std::size_t a = 0; a < trial.size() && sound; ++a) {
+      sound = std::isfinite(trial[a].omega) && std::isfinite(std::abs(trial[a].amplitude));
+      for (std::size_t b = 0; b < a && sound; ++b) sound = std::abs(trial[a].omega - trial[b].omega) >= min_gap;
+    }
+    if (!sound || (count > 0 && std::abs(trial.back().amplitude) < options.relative_threshold * first)) {
+      ws.fit.residual = before;
+      break;
+    }
+    terms = std::move(trial);
+    if (count == 0) first = std::abs(terms[0].amplitude);
+  }
+  std::stable_sort(terms.begin(), terms.end(),
+                   [](const Term& a, const Term& b) { return std::abs(a.amplitude) > std::abs(b.amplitude); });
+  return terms;
+}
+
+}  // namespace proper
