@@ -255,23 +255,47 @@ const ProgramHelp& levelgrid_help() {
 const ProgramHelp& properfreq_help() {
   static const ProgramHelp help{
       "properfreq",
-      "Proper elements and frequencies (e_p, g; i_p, s) of every object of orbitas.sal.",
-      "Reads orbitas.sal in the current directory and, for every object of its first epoch,\n"
-      "analyses z = e exp(i varpi) and zeta = i exp(i Omega) (i in degrees) on the object's\n"
-      "own epochs: the strongest terms by a Hann-windowed frequency analysis with joint\n"
-      "least-squares refits, each named after a planetary frequency, a combination of them,\n"
-      "or the free term; uncertainties from five running windows of half the span.\n"
-      "Appends one line per object to properfreq.sal (a (AU), e_p, i_p (degrees), g and s\n"
-      "(arcsec/yr), their uncertainties, term counts and a flag) and every term to\n"
-      "properfreq.det. Times in the history are taken in years unless --years-per-unit.\n"
+      "Proper elements and frequencies (e_p, g; i_p, s) of each object of orbitas.sal.",
+      "For every object of the first epoch of orbitas.sal, analyses the complex\n"
+      "signals z = e exp(i varpi) and zeta = i exp(i Omega) (i in degrees) on the\n"
+      "object's own epochs: the strongest terms by a Hann-windowed frequency\n"
+      "analysis (FFT, then the maximum of the continuous amplitude) with a joint\n"
+      "least-squares refit of every frequency, amplitude and phase after each new\n"
+      "term; each term named after a planetary frequency, a simple combination of\n"
+      "them, or the free term (the strongest one not forced). Uncertainties from\n"
+      "the spread of the fit over five running windows of half the span.\n"
       "\n"
-      "Exit status: 0 after a normal run, 2 after an error report on standard error\n"
-      "or a bad argument, 1 after a refusal (an unreadable frequency table).\n",
-      {{"--threads", "N", "objects analysed by N threads at once (default: all cores)"},
-       {"--frequencies", "FILE", "planetary frequencies from FILE: lines 'name arcsec/yr [combine 0|1]'"},
+      "Reads:\n"
+      "  orbitas.sal      the orbit history in the current directory, as eccpeaks\n"
+      "                   reads it (records of objects not in the first epoch are\n"
+      "                   skipped and counted). A missing one is created empty.\n"
+      "  FILE             with --frequencies: the planetary frequencies\n"
+      "\n"
+      "Writes, appended so that reruns add to earlier results:\n"
+      "  properfreq.sal   two '#' header lines per run, then one line per object:\n"
+      "                   object, mean a (AU), e_p, i_p (degrees), g and s\n"
+      "                   (arcsec/yr), the uncertainties of e_p, i_p, g and s, the\n"
+      "                   number of terms in z and in zeta, and a flag (0: clear)\n"
+      "  properfreq.det   two '#' header lines per run, then one line per term:\n"
+      "                   object, z or zeta, term number, frequency (arcsec/yr and\n"
+      "                   cycles/yr), amplitude, phase at t = 0 (degrees), their\n"
+      "                   uncertainties and the term's name (free, g5, 2g6-g5, -)\n"
+      "\n"
+      "Flag bits, for z (zeta's shifted by 4: 16, 32, 64, 128): 1 another term\n"
+      "within the free term's uncertainties, 2 the strongest term is forced, 4 the\n"
+      "free frequency within a resolution width 1/T of a planetary one, 8 no free\n"
+      "term. Times of the history are taken in years unless --years-per-unit.\n"
+      "\n"
+      "Exit status:\n"
+      "  0  normal end\n"
+      "  1  the program's own refusal, with a message \"properfreq: ...\"\n"
+      "  2  an input or file error (a two-line report on standard error, as\n"
+      "     eccpeaks), or an argument the program does not take\n",
+      {{"--threads", "N", "objects analysed by N threads at once (default: all)"},
+       {"--frequencies", "FILE", "planetary frequencies: lines 'name arcsec/yr [0|1]'"},
        {"--years-per-unit", "Y", "the history's time unit in years (default 1)"},
-       {"--tolerance", "X", "a term within X arcsec/yr of a frequency takes its name (default 0.05)"},
-       {"--threshold", "R", "stop at a term weaker than R times the first (default 0.001)"},
+       {"--tolerance", "X", "naming tolerance in arcsec/yr (default 0.05)"},
+       {"--threshold", "R", "stop below R times the first term (default 0.001)"},
        {"--max-terms", "N", "terms per signal at most (default 10)"}}};
   return help;
 }
