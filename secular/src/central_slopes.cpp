@@ -9,7 +9,7 @@ namespace secular {
 
 CentralSteps central_steps(const SecularOrbit& body) {
   const double room = 1.0 - std::fabs(body.e);
-  return CentralSteps{1e-4 * std::min(1.0, 100.0 * room), 3e-4, 6e-4, 6e-4};
+  return CentralSteps{1e-4 * std::min(1.0, 100.0 * room), 1e-4, 6e-4, 6e-4};
 }
 
 CentralOrbits central_copies(const SecularOrbit& body, const CentralSteps& h) {

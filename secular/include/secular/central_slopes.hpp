@@ -28,12 +28,17 @@ struct CentralSteps {
   double e, i, N, P;
 };
 
-// Fixed steps of 1e-4 in e, 3e-4 rad in i and 6e-4 rad in N and P (the sizes
-// of the one-sided copies); the eccentricity step shrinks in proportion to
-// 1 - e above e = 0.99, where the function varies on the scale of the
-// perihelion distance. Steps are not scaled down with e or i: the central
-// difference has no bias there, and a smaller step only raises the rounding
-// noise of R over the step (see the README section on accuracy).
+// Steps of 1e-4 in e and of 1e-4 rad in i, and 6e-4 rad in N and P. The
+// central difference leaves h^2 R'''/(6 R') of truncation (about 2e-8
+// relative for the e and i slopes at 1e-4, growing as h^2; h^2/6 = 6e-8 for
+// the angles) and about eps R / (h R') of rounding (R is a sum of 160000
+// terms; some 3e-9 at h = 1e-5 for the e and i slopes, growing as 1/h). The
+// slopes in N and P are of the order of e or i times the others, so their
+// rounding weighs more and they keep the larger step. The steps are not
+// scaled down with e or i: the central difference has no bias there, and a
+// smaller step only raises the rounding. The eccentricity step shrinks in
+// proportion to 1 - e above e = 0.99, where the function varies on the scale
+// of the perihelion distance.
 CentralSteps central_steps(const SecularOrbit& body);
 
 // The nominal body and its copies at e +- h_e, i +- h_i, N +- h_N, P +- h_P.
