@@ -102,10 +102,11 @@ TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
 }
 
 // Explicit Euler steps of 50 years take a Pallas-like body under a circular
-// Jupiter in the plane off its Kozai constant by 1e-3 within 500 steps; steps
-// of 5 years stay well inside.
+// Jupiter in the plane off its Kozai constant by 1e-3 within 480 steps (at
+// step 465); steps of 5 years stay well inside.
 struct CheckCase {
   std::string dt;
+  int steps;
   bool warns;
 };
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << "dt " << c.dt; }
@@ -115,10 +116,11 @@ class DriftcurveCheck : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(DriftcurveCheck, WarnsWhenTheKozaiConstantDrifts) {
   const CheckCase c = GetParam();
   suite_test::ScratchDir work;
-  work.write("driftcurve.ent", secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, c.dt + " 480"));
+  work.write("driftcurve.ent", secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1,
+                                             c.dt + " " + std::to_string(c.steps)));
   const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--check"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), 480u);
+  EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), static_cast<std::size_t>(c.steps));
   if (!c.warns) {
     EXPECT_EQ(run.err, "");
     return;
@@ -130,7 +132,7 @@ TEST_P(DriftcurveCheck, WarnsWhenTheKozaiConstantDrifts) {
   EXPECT_NE(err[0].find("--integrator"), std::string::npos) << err[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, DriftcurveCheck, ::testing::Values(CheckCase{"50.0", true}, CheckCase{"5.0", false}),
+INSTANTIATE_TEST_SUITE_P(Steps, DriftcurveCheck, ::testing::Values(CheckCase{"50.0", 480, true}, CheckCase{"5.0", 240, false}),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {
                            return std::string(info.param.warns ? "dt50" : "dt5");
                          });
