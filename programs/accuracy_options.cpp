@@ -27,18 +27,14 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     else if (*mode != "forward")
       return refuse_option(help, "unknown slopes '" + *mode + "' (forward or central)");
   }
-  bool euler_named = false;
   if (const auto name = parsed.value("--integrator")) {
-    if (*name == "euler") {
-      euler_named = true;
-    } else {
+    if (*name != "euler") {
       options.integrator = secular::find_embedded_pair(*name);
       if (options.integrator == nullptr)
         return refuse_option(help, "unknown integrator '" + *name + "' (euler, " +
                                        std::string(secular::embedded_pair_names()) + ")");
     }
   }
-  (void)euler_named;
   if (const auto tol = parsed.value("--tol")) {
     const auto v = positive_number(*tol);
     if (!v) return refuse_option(help, "the tolerance must be a positive finite number, not '" + *tol + "'");

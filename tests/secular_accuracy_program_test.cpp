@@ -101,6 +101,19 @@ TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
   }
 }
 
+// A tolerance no step can meet ends the run with a message after the lines
+// already written (here the first, at t = 0).
+TEST(DriftcurveIntegrator, AToleranceBeyondReachStopsTheRun) {
+  suite_test::ScratchDir work;
+  work.write("driftcurve.ent", secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
+  const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-300"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "driftcurve: step 2 (t = 100 years): the integrator dopri5 cannot meet the tolerance 1e-300: its step "
+            "fell below 1e-10 of dt at t = 0 years\n");
+  EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), 1u);
+}
+
 // Explicit Euler steps of 50 years take a Pallas-like body under a circular
 // Jupiter in the plane off its Kozai constant by 1e-3 within 480 steps (at
 // step 465); steps of 5 years stay well inside.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "secular/sampling_report.hpp"
 
@@ -26,18 +27,21 @@ CentralOrbits central_copies(const SecularOrbit& body, const CentralSteps& h) {
   return o;
 }
 
+CentralCopyNames::CentralCopyNames(const std::array<std::string_view, 4>& variables) {
+  names[0] = "the body";
+  for (int v = 0; v < 4; ++v) {
+    names[1 + v] = "the body's copy with " + std::string(variables[v]) + " + step";
+    names[5 + v] = "the body's copy with " + std::string(variables[v]) + " - step";
+  }
+}
+
+std::string_view CentralCopyNames::operator()(int index) const {
+  return index >= 0 && index < central_orbits ? names[index] : names[0];
+}
+
 std::string_view central_copy_name(int index) {
-  static constexpr std::string_view names[central_orbits] = {
-      "the body",
-      "the body's copy with e + h",
-      "the body's copy with i + h",
-      "the body's copy with N + h",
-      "the body's copy with P + h",
-      "the body's copy with e - h",
-      "the body's copy with i - h",
-      "the body's copy with N - h",
-      "the body's copy with P - h"};
-  return index >= 0 && index < central_orbits ? names[index] : "the body";
+  static const CentralCopyNames names({"e", "i", "N", "P"});
+  return names(index);
 }
 
 namespace {

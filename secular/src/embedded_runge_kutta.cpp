@@ -85,6 +85,9 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   const double d1 = rms_scaled(dy, y, zero, tol_);
   const double dir = span > 0.0 ? 1.0 : -1.0;
   double h0 = (d0 < 1e-5 || d1 < 1e-5) ? 1e-6 : 0.01 * d0 / d1;
+  // A tolerance near the smallest doubles overflows the norms: start small
+  // and let the control find the step (or give up at its floor).
+  if (!(h0 > 0.0) || !std::isfinite(h0)) h0 = 1e-6 * std::fabs(span);
   h0 = std::min(h0, std::fabs(span));
   OdeState y1;
   for (int i = 0; i < 4; ++i) y1[i] = y[i] + dir * h0 * dy[i];
@@ -94,7 +97,7 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   const double d2 = rms_scaled(change, y, zero, tol_) / h0;
   const double dmax = std::max(d1, d2);
   const double h1 = dmax <= 1e-15 ? std::max(1e-6, h0 * 1e-3) : std::pow(0.01 / dmax, 1.0 / (pair_.lower_order + 1));
-  h_ = dir * std::min({100.0 * h0, h1, std::fabs(span)});
+  h_ = dir * std::min({100.0 * h0, std::isfinite(h1) && h1 > 0.0 ? h1 : h0, std::fabs(span)});
 }
 
 const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
@@ -104,7 +107,7 @@ const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
   if (h_ == 0.0 || (h_ > 0.0) != (dir > 0.0)) h_ = span;
   const double floor = step_floor * std::fabs(span);
   bool rejected_last = false;
-  std::array<OdeState, max_rk_stages> k;
+  std::array<OdeState, max_rk_stages> k{};
   while (t_ != t_out) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double left = t_out - t_;

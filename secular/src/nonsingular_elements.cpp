@@ -48,17 +48,8 @@ CentralOrbits nonsingular_copies(double a, const NonsingularState& y, const Nons
 }
 
 std::string_view nonsingular_copy_name(int index) {
-  static constexpr std::string_view names[central_orbits] = {
-      "the body",
-      "the body's copy with k + h",
-      "the body's copy with h + h",
-      "the body's copy with q + h",
-      "the body's copy with p + h",
-      "the body's copy with k - h",
-      "the body's copy with h - h",
-      "the body's copy with q - h",
-      "the body's copy with p - h"};
-  return index >= 0 && index < central_orbits ? names[index] : "the body";
+  static const CentralCopyNames names({"k", "h", "q", "p"});
+  return names(index);
 }
 
 NonsingularState nonsingular_gradient(const CentralTables& R, const NonsingularSteps& steps, int np) {

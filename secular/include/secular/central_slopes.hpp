@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "secular/disturbing_function.hpp"
@@ -62,7 +63,15 @@ int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int i
                      int np, int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
                      CentralTables& R);
 
-// Names of the nine orbits of central_copies for refusals.
+// Names of nine orbits for refusals: "the body", "the body's copy with
+// e + step", ..., "the body's copy with P - step" in the index order above,
+// for the variables given.
+struct CentralCopyNames {
+  explicit CentralCopyNames(const std::array<std::string_view, 4>& variables);
+  std::string_view operator()(int index) const;
+  std::array<std::string, central_orbits> names;
+};
+// Those of central_copies (e, i, N, P).
 std::string_view central_copy_name(int index);
 
 // Per-planet central slopes and their sums over the planets in input order.
