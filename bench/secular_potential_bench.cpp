@@ -8,6 +8,7 @@
 #include "secular/disturbing_function.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
+#include "secular/reference_loops.hpp"
 #include "secular/secular_constants.hpp"
 
 using namespace secular;

@@ -38,6 +38,7 @@ double wrap_once(double angle) {
   return angle;
 }
 
+// One explicit Euler step, each element on its own; order fixed: see EXACTNESS.
 void euler_step(BodyState& s, const SecularRates& r, double dt) {
   s.e = s.e + r.de * dt;
   s.i = s.i + r.di * dt;

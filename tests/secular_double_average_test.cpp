@@ -13,6 +13,7 @@
 #include "secular/inverse_distance_sum.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
+#include "secular/reference_loops.hpp"
 
 using namespace secular;
 

@@ -21,6 +21,7 @@ RingPairs all_pairs(const OrbitSamples& samples, int np, int ns) {
   return RingPairs{&samples, body_slot, body_copies, first_planet_slot, np, ns, 0, ns};
 }
 
+// R = k^2 S m_p / (ns ns), factors left to right; order fixed: see EXACTNESS.
 void normalise(const double* mass, int np, int ns, CopyPlanetTable& R) {
   const double pairs = static_cast<double>(ns * ns);
   for (int c = 0; c < body_copies; ++c)

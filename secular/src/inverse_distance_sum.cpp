@@ -1,4 +1,5 @@
 #include "secular/inverse_distance_sum.hpp"
+#include "secular/reference_loops.hpp"
 
 #include <cmath>
 
@@ -14,7 +15,8 @@ long triple_key(const RingPairs& r, int j, int c, int p) {
   return (static_cast<long>(j) * r.copies + c) * r.planets + p;
 }
 
-// The reference loop, exactly as the average is written: j, c, p, l.
+// The reference loop, exactly as the average is written: j, c, p, l (order
+// fixed: see EXACTNESS).
 template <bool Watch>
 CloseApproach plain_sums(const RingPairs& r, int j_begin, int j_end, const double* hill_radius,
                          CopyPlanetTable& sums) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "secular/inverse_distance_sum.hpp"
+#include "secular/reference_loops.hpp"
 
 namespace secular {
 

@@ -13,7 +13,9 @@ struct SeriesMoments {
 
 // Fills weight, weighted_value and weighted_mean of the first series.count
 // samples from the values x: w_i = 1 + cos(((t_i - t_mid) 2 pi) / span),
-// 2 at the centre and 0 at both ends, then divided by their sum.
+// 2 at the centre and 0 at both ends (the Hann window, twice the raised
+// cosine; Harris 1978, Proc. IEEE 66, 51), then divided by their sum.
+// Cost: n cosines, O(n). Order fixed: see EXACTNESS.
 SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span);
 
 }  // namespace spectral

@@ -2,6 +2,12 @@
 // small body, its one-sided slopes in e, i, node and perihelion from four
 // displaced copies of the body, and the secular rates from Lagrange's
 // equations for an averaged function.
+//
+// The function is the direct part of the disturbing function, k^2 m_p / |r -
+// r_p| (Murray & Dermott 1999, Solar System Dynamics, ch. 6), averaged over
+// the mean anomalies of both orbits by sampling each at ns equally spaced
+// mean longitudes. Cost: 5 x np x ns^2 inverse distances per evaluation
+// (inverse_distance_sum.hpp); slopes and rates are O(np).
 #pragma once
 
 #include <array>
@@ -31,7 +37,8 @@ std::array<SecularOrbit, body_copies> displace_body(const SecularOrbit& body);
 // Fills R[c][p], the averaged disturbing function of planet p on copy c in
 // AU^2/day^2, for the five copies and planets 0..np-1 from rings of ns
 // samples: k^2 S m_p / (ns ns), where S is the double sum of 1/distance taken
-// body sample outermost, then copy, planet and planet sample. Direct part only.
+// body sample outermost, then copy, planet and planet sample. Direct part
+// only. Order fixed: see EXACTNESS.
 void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
                        CopyPlanetTable& R);
 
@@ -54,15 +61,19 @@ struct SecularRates {
   double de = 0.0, di = 0.0, dN = 0.0, dP = 0.0;
 };
 
-// Lagrange's equations for e, i, node and longitude of perihelion, per
-// `days_per_unit` days, as the evolution tool groups them; a, e, i (radians)
-// of the nominal body, central mass M0 in solar masses. Singular at e = 0 and
-// sin i = 0, where the IEEE values are returned as they come out.
+// Lagrange's planetary equations for e, i, node and longitude of perihelion
+// (Murray & Dermott 1999, ch. 6, with the terms in the mean longitude at
+// epoch dropped, as the averaged function does not depend on it), with
+// n a^2 = k sqrt(M0 a), per `days_per_unit` days; a, e, i (radians) of the
+// nominal body, central mass M0 in solar masses. Order fixed: see
+// EXACTNESS. Singular at e = 0 and sin i = 0, where the IEEE values are
+// returned as they come out.
 SecularRates secular_rates(const PotentialSlopes& slopes, double a, double e, double i,
                            double central_mass, double days_per_unit);
 
-// The same equations per Julian century in the derivative table's grouping,
-// with q = eta/G and i/2 formed as i*0.5.
+// The same equations per Julian century, with q = eta/G and i/2 formed as
+// i*0.5: another grouping of the same terms, so other last bits. Order
+// fixed: see EXACTNESS.
 SecularRates secular_rates_per_century(const PotentialSlopes& slopes, double a, double e, double i,
                                        double central_mass);
 

@@ -1,6 +1,12 @@
 // The double sum at the heart of the averaged disturbing function: for each
 // body copy and planet, the sum over body samples j of the sum over planet
-// samples l of 1/|r_j - r_l|. Raw sums only; the tools normalise them.
+// samples l of 1/|r_j - r_l|. Raw sums only; the callers normalise them.
+//
+// Cost: copies x planets x ns x (j_end - j_begin) inverse distances, each a
+// square root and a division (5 x np x ns^2 for one whole evaluation: 6.4
+// million for 8 planets and 400 samples); groups of four body samples in
+// SSE2 registers, bit-equal to the plain reference loop
+// (secular/reference_loops.hpp).
 #pragma once
 
 #include <array>
@@ -43,15 +49,13 @@ struct CloseApproach {
 
 // Adds, for every (j, c, p) in the loop order j, c, p, the sequential ns-term
 // sum over l (a local accumulator, l = 0..ns-1 in order) to sums[c][p].
-// The fast form works on pairs of body samples at once, each with its own
-// accumulator, and gives the same doubles as the plain form.
+// Order fixed: see EXACTNESS. The body samples are taken four at a time,
+// each with its own accumulator, which gives the same doubles as the plain
+// loop.
 void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums);
-void add_inverse_distances_plain(const RingPairs& rings, CopyPlanetTable& sums);
 
 // The same with the watch: hill_radius[p] is the radius of planet p (0-based).
 CloseApproach add_inverse_distances_watched(const RingPairs& rings, const double* hill_radius,
                                             CopyPlanetTable& sums);
-CloseApproach add_inverse_distances_watched_plain(const RingPairs& rings, const double* hill_radius,
-                                                  CopyPlanetTable& sums);
 
 }  // namespace secular

@@ -1,6 +1,10 @@
 // The level map of the averaged disturbing function over argument of
 // perihelion and eccentricity at a fixed Kozai-type constant
-// K = sqrt(1 - e^2) cos i: the grid orbits and the value at one grid point.
+// K = sqrt(1 - e^2) cos i (the integral of the averaged problem, Kozai 1962,
+// AJ 67, 591): the grid orbits and the value at one grid point.
+//
+// Cost per grid point: one ring of ns Kepler solutions for the body, then
+// np x ns^2 inverse distances (320 000 for 8 planets and 200 samples).
 #pragma once
 
 #include "secular/orbit_samples.hpp"
@@ -25,11 +29,7 @@ bool level_inclination(double kozai, double e, double& i);
 // over body samples (outermost) and planet samples of 1/distance, times
 // m_p / (ns ns), added in input order. This is the averaged disturbing
 // function without the factor k^2 that secular_potential applies (solar
-// masses per AU; times k^2 it is in AU^2/day^2).
+// masses per AU; times k^2 it is in AU^2/day^2). Order fixed: see EXACTNESS.
 double level_potential_without_k2(const OrbitSamples& samples, const double* mass, int np, int ns);
-
-// The same from the plain reference loop, for checking the fast one.
-double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
-                                        int ns);
 
 }  // namespace secular

@@ -1,5 +1,9 @@
 // Turning one orbit into its ring of positions: the Kepler equation by plain
 // substitution, and the positions at Ns equally spaced mean longitudes.
+//
+// Cost: per sample one Kepler solution (a few substitutions at small e,
+// about 28/(1 - e) near e = 1), one acos and four sin/cos pairs; a ring is
+// O(ns).
 #pragma once
 
 #include <stdexcept>
@@ -35,13 +39,18 @@ inline constexpr long kepler_step_limit = 10'000'000;
 // rounding), where turning would never end.
 double reduce_mean_anomaly(double M);
 
-// Eccentric anomaly E of E - e sin E = M by the substitution E <- M + e sin E
-// from M + 0.85 s e (s the sign of sin M), repeated while successive values
-// differ by more than 1e-12. Throws SamplingFault at the step limit.
+// Eccentric anomaly E of Kepler's equation E - e sin E = M (Murray & Dermott
+// 1999, ch. 2) by the substitution E <- M + e sin E from Danby's starting
+// value M + 0.85 s e, s the sign of sin M (Danby 1988, Fundamentals of
+// Celestial Mechanics, ch. 6), repeated while successive values differ by
+// more than 1e-12. Throws SamplingFault at the step limit.
 double solve_kepler(double M, double e);
 
 // Fills samples 0..ns-1 of `slot` (from 0) with the positions of `orbit` at
-// the mean longitudes (j/ns)*2pi, j = 1..ns. Reads nothing but its arguments, so slots can be
+// the mean longitudes (j/ns)*2pi, j = 1..ns: r = a (1 - e cos E), the true
+// anomaly from cos f = (cos E - e) / (1 - e cos E), and the heliocentric
+// position from r, the argument of latitude and the node and inclination
+// (Murray & Dermott 1999, Eq. 2.122). Order fixed: see EXACTNESS. Reads nothing but its arguments, so slots can be
 // filled in any order. Throws SamplingFault for an orbit it cannot sample;
 // the slot is then left partly written.
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples);

@@ -1,6 +1,7 @@
 // Constants of the secular model. The angle constants are formed from
 // atan(1) when the program starts, in the order 2*pi, pi, degrees to radians,
-// so that every program of the model works with the same doubles.
+// so that every program of the model works with the same doubles. Order
+// fixed: see EXACTNESS.
 #pragma once
 
 #include <cmath>

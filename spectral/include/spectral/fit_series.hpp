@@ -13,7 +13,7 @@ struct FitSeries {
   std::vector<double> time;             // t_1..t_n, epoch times of the history
   std::vector<double> weighted_value;   // y_i = w_i * x_i
   std::vector<double> weight;           // w_i, normalised to sum 1
-  double two_pi = 6.283185307179586;    // 2 pi as the programs store it
+  double two_pi = 6.283185307179586;    // 2 pi; order fixed: see EXACTNESS
   double weighted_mean = 0;             // vm = sum of y_i
 
   // Sets the tables' length, zero-filled, for series of up to `capacity`

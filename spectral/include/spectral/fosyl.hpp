@@ -1,5 +1,9 @@
 // Weighted least-squares fit of A + B cos(2 pi f t) + C sin(2 pi f t) to a
-// FitSeries at one trial frequency.
+// FitSeries at one trial frequency: the floating-mean sinusoid fit of the
+// generalised Lomb-Scargle periodogram (Zechmeister & Kuerster 2009, A&A 496,
+// 577), its 3x3 normal equations solved by Cramer's rule.
+// Cost: per call n angle reductions and sincos, n terms of seven sums and n
+// terms of Q; O(n).
 #pragma once
 
 #include <cstddef>
@@ -33,7 +37,7 @@ struct FitScratch {
 // The fit at frequency f (cycles per time unit). The weights must sum to 1:
 // the normal equations put 1 in place of their sum. The 3x3 system is solved
 // by Cramer's rule without a test of the determinant, so a singular
-// frequency (f = 0) gives non-finite coefficients.
+// frequency (f = 0) gives non-finite coefficients. Order fixed: see EXACTNESS.
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch);
 
 }  // namespace spectral

@@ -1,6 +1,10 @@
 // The frequency scan of one object's series: a grid of n frequencies from 0
 // to the Nyquist frequency, the CCE of the sinusoid fit at each, a strict
-// three-point peak test, parabolic refinement of each peak and acceptance.
+// three-point peak test, parabolic refinement of each peak (the vertex of the
+// parabola through three points, as in parabolic interpolation; Press et al.,
+// Numerical Recipes, Brent's method) and acceptance.
+// Cost: the CCE at n grid points, one O(n) fit each, so O(n^2) per object;
+// the walk itself is O(n) plus one fit per peak.
 //
 // The scan's decisions live here; how the CCE values at the grid points are
 // obtained lives apart (grid_cce.hpp), so that a faster way of getting the
@@ -69,7 +73,8 @@ void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_a
       ck = cce[static_cast<std::size_t>(k)];
       if (ck < cce_floor) ck = cce_floor;
       if (c1 > ck && c1 > c2 && c1 > peak_threshold) {
-        // Vertex of the parabola through (f2, c2), (f1, c1), (fk, ck).
+        // Vertex of the parabola through (f2, c2), (f1, c1), (fk, ck); order
+        // fixed: see EXACTNESS.
         const double R = (c1 - c2) / (ck - c1);
         const double fp = 0.5 * (R * (fk * fk - f1 * f1) - (f1 * f1 - f2 * f2)) /
                           (R * (fk - f1) - (f1 - f2));
