@@ -1,6 +1,6 @@
 // eccpeaks and incpeaks run as programs in a scratch directory, whole files
-// compared: known-good cases, and generated histories whose outputs must
-// equal those of simpler histories or texts written out here.
+// compared: generated histories whose outputs must equal those of simpler
+// histories or texts written out here.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -29,42 +29,8 @@ const std::string startup =
 const std::string line_table_header = "  Nobj  Nf   fx1e6        CCE          C1      amplitud\n";
 const std::string line_header = " linea                 CCE        vmedio      amplitud\n";
 
-// ---- known-good cases -------------------------------------------------------
-
-struct FixtureCase {
-  const char* tool;
-  const char* name;  // folder under fixtures/spectral
-};
-
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
-
-class KnownCases : public ::testing::TestWithParam<FixtureCase> {};
-
-TEST_P(KnownCases, LeaveExactlyTheExpectedFiles) {
-  const FixtureCase& c = GetParam();
-  const std::string dir = std::string("spectral/") + c.name + "/";
-  const std::string tool = c.tool;
-  ScratchDir work;
-  work.copy_fixture(dir + "orbitas.sal", "orbitas.sal");
-  const RunResult r = run_tool(tool, work);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, suite_test::read_file(suite_test::fixture_path(dir + "stdout")));
-  for (const std::string ext : {".sal", ".det"}) {
-    EXPECT_EQ(work.read(tool + ext), suite_test::read_file(suite_test::fixture_path(dir + tool + ext)))
-        << ext;
-  }
-  EXPECT_EQ(work.list(), (std::vector<std::string>{tool + ".det", tool + ".sal", "orbitas.sal"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Spectral, KnownCases,
-    ::testing::Values(FixtureCase{"eccpeaks", "eccpeaks_sinusoid_const"},
-                      FixtureCase{"eccpeaks", "eccpeaks_two_lines"},
-                      FixtureCase{"eccpeaks", "eccpeaks_short_series"},
-                      FixtureCase{"eccpeaks", "eccpeaks_count_zero"},
-                      FixtureCase{"incpeaks", "incpeaks_argper_only"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The known-good cases (fixtures/spectral/<tool>/<case>) run in
+// program_cases_test with every other program's cases.
 
 // ---- generated histories ----------------------------------------------------
 
@@ -160,7 +126,7 @@ std::string report_block(std::int32_t object, double error, double width, double
 
 TEST(LineSearchProgram, RerunAppendsAnIdenticalRun) {
   ScratchDir work;
-  work.copy_fixture("spectral/eccpeaks_two_lines/orbitas.sal", "orbitas.sal");
+  work.copy_fixture("spectral/eccpeaks/two_lines/orbitas.sal", "orbitas.sal");
   const RunResult first = run_tool("eccpeaks", work);
   const std::string sal = work.read("eccpeaks.sal"), det = work.read("eccpeaks.det");
   const RunResult second = run_tool("eccpeaks", work);

@@ -1,6 +1,7 @@
-// The three secular programs run on the cases under fixtures/secular/<tool>/<case>:
-// the input files of a case (and any earlier output file, to which a run
-// appends) are copied into a fresh directory, the program runs there, and
+// The programs run on the cases under fixtures/<library>/<tool>/<case>, one
+// layout for all: the input files of a case (and any earlier output file, to
+// which a run appends) are copied into a fresh directory, the program runs
+// there without arguments or console input, and
 // everything it leaves is compared whole with the case's expected/ folder:
 // status ("0" or "fail"), standard output and error, the names left in the
 // directory and the bytes of every output file.
@@ -28,9 +29,16 @@ struct ProgramCase {
 void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.tool << "/" << c.name; }
 
 std::vector<ProgramCase> cases() {
+  struct Group {
+    const char* library;
+    std::vector<const char*> tools;
+  };
+  const Group groups[] = {{"secular", {"driftcurve", "pullslope", "levelgrid"}},
+                          {"spectral", {"eccpeaks", "incpeaks"}}};
   std::vector<ProgramCase> found;
-  const fs::path root = fs::path(SUITE_FIXTURE_DIR) / "secular";
-  for (const char* tool : {"driftcurve", "pullslope", "levelgrid"}) {
+  for (const Group& group : groups)
+  for (const char* tool : group.tools) {
+    const fs::path root = fs::path(SUITE_FIXTURE_DIR) / group.library;
     std::vector<fs::path> dirs;
     for (const auto& entry : fs::directory_iterator(root / tool))
       if (fs::is_directory(entry.path() / "expected")) dirs.push_back(entry.path());
@@ -45,9 +53,9 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-class SecularProgram : public ::testing::TestWithParam<ProgramCase> {};
+class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(SecularProgram, LeavesExactlyTheExpectedFiles) {
+TEST_P(ProgramCases, LeaveExactlyTheExpectedFiles) {
   const ProgramCase& c = GetParam();
   suite_test::ScratchDir work;
   for (const auto& entry : fs::directory_iterator(c.dir))
@@ -74,7 +82,7 @@ TEST_P(SecularProgram, LeavesExactlyTheExpectedFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SecularProgram, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramCases, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                            return info.param.tool + "_" + info.param.name;
                          });

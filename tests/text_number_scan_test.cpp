@@ -1,11 +1,12 @@
-// The free-form reader's real conversion must give the nearest double for
-// every accepted text: checked against std::from_chars on the same decimal,
-// written in the form from_chars reads.
+// The number scanner and the real converter of the free-form reader must give
+// the nearest double for every accepted text: checked against std::from_chars
+// on the same decimal, written in the form from_chars reads.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -105,6 +106,47 @@ TEST(RealText, NearestDoubleForRandomDecimals) {
     ASSERT_EQ(text_layer::parse_real(text.data(), text.data() + text.size(), got, end), text_layer::RealScan::ok) << text;
     ASSERT_EQ(end, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
+  }
+}
+
+// The parts the integer reader decides on: the digits before any point or
+// exponent, the 32-bit range (leading zeros do not count), and what follows
+// the mantissa even where no real could be read.
+TEST(NumberScan, IntegerPartsAndRange) {
+  const struct {
+    const char* text;
+    bool in_range;
+    std::int32_t value;
+  } cases[] = {
+      {"123", true, 123},          {"+7", true, 7},
+      {"-2147483648", true, -2147483647 - 1}, {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},    {"-2147483649", false, 0},
+      {"000000000012", true, 12},  {"99999999999999999999", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto n = text_layer::scan_number(c.text, c.text + std::strlen(c.text));
+    std::int32_t v = 0;
+    EXPECT_EQ(text_layer::to_int32(n, v), c.in_range) << c.text;
+    if (c.in_range) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  const struct {
+    const char* text;
+    bool point, exponent_letter;
+    text_layer::RealScan status;
+  } parts[] = {
+      {"5.", true, false, text_layer::RealScan::ok},
+      {"5e", false, true, text_layer::RealScan::exponent_field},
+      {"e5", false, true, text_layer::RealScan::no_number},
+      {"5+3", false, false, text_layer::RealScan::ok},
+      {"-.d", true, true, text_layer::RealScan::no_number},
+  };
+  for (const auto& c : parts) {
+    const auto n = text_layer::scan_number(c.text, c.text + std::strlen(c.text));
+    EXPECT_EQ(n.point, c.point) << c.text;
+    EXPECT_EQ(n.exponent_letter, c.exponent_letter) << c.text;
+    EXPECT_EQ(n.status, c.status) << c.text;
   }
 }
 
