@@ -37,6 +37,7 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   report.object = history.object_of_row[static_cast<std::size_t>(row)];
   report.length = n;
   report.lines.clear();
+  report.fits = GridFitCount{};
 
   FitSeries& series = work.series;
   series.count = n;
@@ -58,9 +59,13 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   const ScanGrid grid{n, step, report.line_width / 100, moments.vm, var};
   const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
   if (scanned) {
-    fit_grid_cce(series, work.scratch, grid, work.cce);
+    report.fits = grid_cce(series, work.scratch, grid, work.scan, work.screen, work.cce);
     scan_lines(grid, work.cce,
-               [&](double f) { return fosyl(series, f, work.scratch); }, report.lines);
+               [&](double f) {
+                 ++report.fits.refined_fits;
+                 return fosyl(series, f, work.scratch);
+               },
+               report.lines);
   }
   return report;
 }

@@ -6,6 +6,7 @@
 
 #include "spectral/fit_series.hpp"
 #include "spectral/fosyl.hpp"
+#include "spectral/grid_scan.hpp"
 #include "spectral/line_scan.hpp"
 
 namespace spectral {
@@ -14,5 +15,11 @@ namespace spectral {
 // that is not skipped; skipped points are left as they are.
 void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
                   std::span<double> cce);
+
+// The same values where a decision may depend on them, by the chosen method:
+// the screened scan falls back to fit_grid_cce where its screen does not
+// apply (short or irregular series, non-finite data).
+GridFitCount grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
+                      const GridScanOptions& options, ScreenWorkspace& screen, std::span<double> cce);
 
 }  // namespace spectral

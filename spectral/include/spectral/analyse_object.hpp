@@ -8,6 +8,7 @@
 
 #include "spectral/fit_series.hpp"
 #include "spectral/fosyl.hpp"
+#include "spectral/grid_scan.hpp"
 #include "spectral/line_scan.hpp"
 #include "spectral/series_history.hpp"
 
@@ -20,6 +21,7 @@ struct ObjectReport {
   double line_width = 0;          // 2 / T
   double nyquist = 0;             // 0.5 / (t_2 - t_1), first two epochs of the file
   std::vector<SpectralLine> lines;  // accepted lines, lowest frequency first
+  GridFitCount fits;              // how the grid was scanned (not written)
 };
 
 // Everything the analysis of one object writes, sized once for the longest
@@ -30,6 +32,8 @@ struct AnalysisWorkspace {
   std::vector<double> x;     // the series of the object being analysed
   std::vector<double> cce;   // CCE per grid point
   ObjectReport report;
+  GridScanOptions scan;      // direct or screened grid values (the same lines)
+  ScreenWorkspace screen;    // the screen's buffers
 
   explicit AnalysisWorkspace(const SeriesHistory& history);
 };

@@ -1,0 +1,345 @@
+#include "fft_screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace spectral {
+
+namespace {
+
+constexpr double u = 0x1p-53;             // unit roundoff of double
+constexpr long double u_ld = 0x1p-63L;    // of long double (x87, 64 bits), with a factor 2 to spare
+constexpr double pi = 3.141592653589793;  // the bounds below carry a margin for its rounding
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Measured, not proven; kept generous (tests check them with a wide margin):
+// FFTW's error per output component in units of u log2(L) ||x||_2 (measured
+// below 1 for every length tried), and glibc's sine and cosine error in
+// units of u (below 1.08 ulp, and an ulp of a value below 1 is at most u).
+constexpr double fft_error_units = 16.0;
+constexpr double sincos_error_units = 2.0;
+// Epochs further than this (in phase at the highest grid frequency) from the
+// ideal grid leave the bounds too wide to screen anything: direct scan.
+constexpr double max_phase_deviation = 1e-3;
+// Every bound is doubled, against what the analysis below may have missed.
+constexpr double bound_safety = 2.0;
+
+// gamma_m = m u / (1 - m u), Higham's bound for m roundings in a row.
+double gamma_of(double m) { return m * u / (1 - m * u); }
+
+// A quantity of the direct scan's Cramer solve: m bounds the magnitude of its
+// exact value on the ideal sums, e bounds the distance of the direct scan's
+// computed value from that exact value. Sums and products take the worst
+// case of both plus one rounding.
+struct Bounded {
+  double m, e;
+};
+Bounded operator*(Bounded a, Bounded b) {
+  return {a.m * b.m, a.m * b.e + b.m * a.e + a.e * b.e + u * (a.m + a.e) * (b.m + b.e)};
+}
+Bounded operator+(Bounded a, Bounded b) { return {a.m + b.m, a.e + b.e + u * (a.m + a.e + b.m + b.e)}; }
+Bounded operator-(Bounded a, Bounded b) { return a + b; }
+
+// Error of the quotient num / D rounded, for |exact quotient| <= q and
+// |exact D| - D.e >= d_low > 0.
+double quotient_error(Bounded num, double q, double d_e, double d_low) {
+  const double e = (num.e + q * d_e) / d_low;
+  return e + u * (q + e);
+}
+
+
+// What the bound at one grid point depends on. The bound grows with each of
+// these but l_min and d_abs, with which it falls.
+struct PointTerms {
+  double rho_c = 0;    // |(Sc, Ss)| of the model, bounded
+  double vn = 0;       // |(B, C)| estimated
+  double zn = 0;       // |(z1, z2)| estimated
+  double h_sum = 0;    // |H11| + |H22| + 2 |H12|
+  double l_min = 0;    // smaller eigenvalue of H
+  double d_abs = 0;    // |det H|
+  double est_abs = 0;  // |estimate|
+  double fk = 0;       // |f_k|
+};
+
+struct ObjectTerms {
+  std::int32_t n = 0;
+  double W = 0, W_err = 0, w_minus_1 = 0, w_minus_1_signed = 0;  // weight sum
+  double e_fw = 0, dz = 0;      // FFT errors of the weight sums, of z
+  double y_abs = 0, vm_abs = 0, var = 0;
+  double dev_max = 0, t_max = 0;  // epochs' deviation from the ideal grid, largest |t|
+};
+
+// Points whose smaller eigenvalue of H is below this share of the weight
+// sum get a bound of their own.
+constexpr double regular_eigenvalue = 0.05;
+
+// The bound on |direct CCE - estimate| at a grid point: the estimate's
+// distance from the exact value on the model sums (FFT error, propagated by
+// the identity z'H'^-1 z' - z'H^-1 z = 2 dz.v - v'dH v + r'H'^-1 r with
+// r = dz - dH v) plus the direct scan's distance from the same value.
+double point_bound(const PointTerms& p, const ObjectTerms& o) {
+  const double W = o.W;
+  const double e_fw = o.e_fw, dz = o.dz;
+  // Each entry of H from the FFT and the weight sum, and the rounding of H,
+  // its eigenvalues and determinant, as a perturbation of H.
+  const double eps_H = e_fw / 2 + (2 * p.rho_c + e_fw) * e_fw + o.W_err + 8 * u * (W + p.rho_c * p.rho_c + p.h_sum);
+  const double eta = 2 * eps_H;
+  const double gap = p.l_min - eta;
+  const double e_det = p.h_sum * eps_H + 3 * eps_H * eps_H + 8 * u * p.h_sum * p.h_sum;
+  if (!(gap > 0) || !(p.d_abs - e_det > 0)) return inf;
+  const double r = dz + eta * p.vn;
+  const double own = 16 * u * (p.h_sum * p.zn * p.zn + p.zn * p.vn * p.h_sum * p.h_sum) / p.d_abs;
+  const double dF = 2 * p.vn * dz + eta * p.vn * p.vn + r * r / gap + own;
+  const double vb = (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * (1 + 1e-12);  // |(B, C)| of the model
+  const double dA = p.rho_c * (r / gap) + e_fw * vb;
+  const double A_abs = o.vm_abs + p.rho_c * p.vn;
+  const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
+
+  // The direct scan's distance from the same exact value. Per sample, its
+  // cosine and sine differ from those of the model angle by the epoch's
+  // deviation from the ideal grid, the rounding of f_k (k df (1 + u) over up
+  // to (n - 1) / 2 turns), its own angle (two products and the remainder by
+  // the rounded 2 pi: 3u of the angle) and the sine-cosine error.
+  const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
+  const double e = 2 * pi * p.fk * o.dev_max * 1.01 + pi * (o.n - 1) * u * 1.01 +
+                   3 * u * 2 * pi * o.t_max * p.fk * 1.01 + sincos_error_units * u;
+  const double sum1 = W * (e + g_n * (1 + e));
+  const double sum2 = W * (2 * e + e * e + g_n1 * (1 + e) * (1 + e));
+  const double rho_z = p.zn + dz;
+  const Bounded bSc{p.rho_c, sum1}, bSs{p.rho_c, sum1};
+  const Bounded bScc{W, sum2}, bSss{W, sum2}, bScs{W / 2, sum2};
+  const double sum_y = o.y_abs * (e + g_n * (1 + e));
+  const Bounded bSyc{o.vm_abs * p.rho_c + rho_z, sum_y}, bSys{o.vm_abs * p.rho_c + rho_z, sum_y};
+  const Bounded bvm{o.vm_abs, 0};
+  // fosyl's Cramer solve, in its order.
+  const Bounded M1 = bScc * bSss - bScs * bScs;
+  const Bounded M2 = bSc * bSss - bScs * bSs;
+  const Bounded M3 = bSc * bScs - bScc * bSs;
+  const Bounded D = (M1 - bSc * M2) + bSs * M3;
+  const Bounded N1 = bSyc * bSss - bScs * bSys;
+  const Bounded N2 = bSyc * bScs - bScc * bSys;
+  const Bounded P1 = bSc * bSys - bSyc * bSs;
+  const Bounded numA = (bvm * M1 - bSc * N1) + bSs * N2;
+  const Bounded numB = (N1 - bvm * M2) + bSs * P1;
+  const Bounded numC = ((bScc * bSys - bSyc * bScs) - bSc * P1) + bvm * M3;
+  // The exact D is the determinant of H (the constant's weight taken as 1).
+  const double d_low = p.d_abs - e_det - D.e;
+  if (!(d_low > 0)) return inf;
+  const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
+  const double Ae = quotient_error(numA, Ab, D.e, d_low);
+  const double Be = quotient_error(numB, vb, D.e, d_low);
+  const double Ce = quotient_error(numC, vb, D.e, d_low);
+  // The model sum Q = sum w_j m_j^2 with |m_j| <= |A| + |(B, C)|.
+  const double M = Ab + vb;
+  const double dm = Ae + Be + Ce + (2 * vb + Be + Ce) * e + g_2 * (Ab + 2 * vb + Ae + Be + Ce);
+  const double Qe = 2 * dm * W * M + W * dm * dm + g_n1 * W * (M + dm) * (M + dm);
+  const double Qm = W * M * M;
+  const double vm2 = o.vm_abs * o.vm_abs;
+  const double num_e = Qe + u * vm2 + u * (Qm + Qe + vm2 * (1 + u));
+  const double E_dir = num_e / o.var + u * (p.est_abs + E_fft + num_e / o.var);
+
+  const double bound = bound_safety * (E_fft + E_dir);
+  return std::isfinite(bound) ? bound : inf;
+}
+
+}  // namespace
+
+void ScreenWorkspace::Buffers::size_for(int fft_length, int points) {
+  if (fft_length > length) {
+    const auto L = static_cast<std::size_t>(fft_length);
+    weight_in.reset(fft_real_array(L));
+    value_in.reset(fft_real_array(L));
+    weight_out.reset(fft_complex_array(L / 2 + 1));
+    value_out.reset(fft_complex_array(L / 2 + 1));
+    length = fft_length;
+    weights.points = 0;
+  }
+  const auto n = static_cast<std::size_t>(points);
+  if (estimate.size() < n) {
+    estimate.resize(n);
+    bound.resize(n);
+    exact.resize(n);
+  }
+}
+
+bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
+  const std::int32_t n = grid.points;
+  const double df = grid.step;
+  const double vm = grid.vm;
+  const double var = grid.var;
+  if (n < 4 || !std::isfinite(df) || df == 0 || !std::isfinite(vm) || !(var > 0) || !std::isfinite(var)) {
+    return false;
+  }
+  const double* t = series.time.data();
+  const double* w = series.weight.data();
+  const double* y = series.weighted_value.data();
+  const int L = 2 * (n - 1);
+
+  for (std::int32_t j = 0; j < n; ++j) {
+    if (!std::isfinite(t[j]) || !std::isfinite(w[j]) || !std::isfinite(y[j])) return false;
+  }
+  buf.size_for(L, n);
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+  // Objects of one history mostly share their epochs and so their weights:
+  // what depends only on them is kept from the object before.
+  ScreenWorkspace::Buffers::WeightTerms& wt = buf.weights;
+  const bool same_weights = wt.points == n && wt.step == df && std::memcmp(wt.time.data(), t, bytes) == 0 &&
+                            std::memcmp(wt.weight.data(), w, bytes) == 0;
+  if (!same_weights) {
+    wt.points = 0;
+    // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so
+    // that f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k.
+    const long double delta = 1.0L / (static_cast<long double>(L) * df);
+    double dev_max = 0, t_max = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      const long double d = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
+      dev_max = std::max(dev_max, static_cast<double>(std::fabs(d)));
+      t_max = std::max(t_max, std::fabs(t[j]));
+    }
+    // The long double deviations are good to a few of its roundings.
+    wt.dev_max = dev_max * (1 + 1e-12) + static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
+    wt.t_max = t_max;
+    long double weight_sum = 0;
+    double w_sq = 0;
+    double* win = buf.weight_in.get();
+    for (std::int32_t j = 0; j < n; ++j) {
+      weight_sum += w[j];
+      w_sq += w[j] * w[j];
+      win[j] = w[j];
+    }
+    std::fill(win + n, win + L, 0.0);
+    wt.weight_sum = weight_sum;
+    wt.w_sq = w_sq;
+    wt.fft_done = false;
+    wt.time.assign(t, t + n);
+    wt.weight.assign(w, w + n);
+    wt.step = df;
+    wt.points = n;
+  }
+  const double dev_max = wt.dev_max, t_max = wt.t_max, w_sq = wt.w_sq;
+  const long double weight_sum = wt.weight_sum;
+  const double f_max = std::fabs(df) * (n - 1) * (1 + 2 * u);
+  if (!(2 * pi * f_max * dev_max <= max_phase_deviation)) return false;
+
+  double y_abs = 0, yc_abs = 0, yc_sq = 0;
+  double* yin = buf.value_in.get();
+  for (std::int32_t j = 0; j < n; ++j) {
+    y_abs += std::fabs(y[j]);
+    // The centred value, y_j - vm w_j, to long double then rounded once.
+    const double yc = static_cast<double>(static_cast<long double>(y[j]) -
+                                          static_cast<long double>(vm) * static_cast<long double>(w[j]));
+    yin[j] = yc;
+    yc_abs += std::fabs(yc);
+    yc_sq += yc * yc;
+  }
+  std::fill(yin + n, yin + L, 0.0);
+  const fftw_plan plan = real_forward_plan(L);
+  if (!wt.fft_done) {
+    fftw_execute_dft_r2c(plan, buf.weight_in.get(), buf.weight_out.get());
+    wt.fft_done = true;
+  }
+  fftw_execute_dft_r2c(plan, yin, buf.value_out.get());
+  const fftw_complex* Wf = buf.weight_out.get();
+  const fftw_complex* Yf = buf.value_out.get();
+
+  // Per-object error terms.
+  ObjectTerms o;
+  o.n = n;
+  o.W = static_cast<double>(weight_sum);
+  o.W_err = static_cast<double>(n * u_ld) * o.W;  // of the long double sum
+  o.w_minus_1_signed = static_cast<double>(weight_sum - 1.0L);
+  o.w_minus_1 = std::fabs(o.w_minus_1_signed) + o.W_err;
+  const double log_L = std::log2(static_cast<double>(L)) + 1;
+  o.e_fw = fft_error_units * u * log_L * std::sqrt(w_sq) * 1.01;
+  // FFT error, the rounding of the centred values, and their long double error.
+  const double e_fy = fft_error_units * u * log_L * std::sqrt(yc_sq) * 1.01 + u * yc_abs * 1.01 +
+                      static_cast<double>(2 * u_ld) * (y_abs + std::fabs(vm) * o.W);
+  o.dz = std::sqrt(2.0) * e_fy;  // on the vector (z1, z2)
+  o.y_abs = y_abs;
+  o.vm_abs = std::fabs(vm);
+  o.var = var;
+  o.dev_max = dev_max;
+  o.t_max = t_max;
+
+  // First pass: the estimate at every point, and what its bound needs.
+  const double W = o.W;
+  PointTerms worst{};  // over the regular points, each term at its worst
+  const double l_regular = regular_eigenvalue * W;
+  worst.l_min = l_regular;
+  worst.d_abs = inf;
+  double rho2_max = 0, vn2_max = 0, zn2_max = 0;
+  const double inv_var = 1 / var;
+  worst.fk = f_max;
+  bool any_regular = false;
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (grid_point_skipped(grid, k)) continue;
+    // Sums over the model angles psi_j = 2 pi k j / L (the common phase
+    // 2 pi f_k t_0 rotates them together and changes no CCE).
+    const std::int32_t k2 = 2 * k < L ? 2 * k : 2 * k - L;
+    const double c2 = Wf[k2 <= n - 1 ? k2 : L - k2][0];
+    const double s2 = k2 <= n - 1 ? -Wf[k2][1] : Wf[L - k2][1];
+    const double Sc = Wf[k][0], Ss = -Wf[k][1];
+    const double z1 = Yf[k][0], z2 = -Yf[k][1];
+    const double Scc = (W + c2) / 2, Sss = (W - c2) / 2, Scs = s2 / 2;
+    const double H11 = Scc - Sc * Sc, H22 = Sss - Ss * Ss, H12 = Scs - Sc * Ss;
+    const double det = H11 * H22 - H12 * H12;
+    const double inv_det = 1 / det;
+    const double F = ((H22 * z1 * z1 - 2 * H12 * z1 * z2) + H11 * z2 * z2) * inv_det;  // z' H^-1 z
+    const double B = (H22 * z1 - H12 * z2) * inv_det, C = (H11 * z2 - H12 * z1) * inv_det;
+    const double A = vm - Sc * B - Ss * C;
+    const double est = (F + o.w_minus_1_signed * A * A) * inv_var;
+    buf.estimate[static_cast<std::size_t>(k)] = est;
+
+    // Squared magnitudes; their roots are taken once for the shared bound.
+    const double rho2 = Sc * Sc + Ss * Ss, vn2 = B * B + C * C, zn2 = z1 * z1 + z2 * z2;
+    const double h_sum = std::fabs(H11) + std::fabs(H22) + 2 * std::fabs(H12);
+    const double tr = H11 + H22;
+    // The smaller eigenvalue of H is at least a = regular_eigenvalue W when
+    // a <= tr / 2 and a^2 - tr a + det >= 0 (with a margin for rounding).
+    const bool regular = std::isfinite(est) && std::isfinite(vn2) && tr >= 2 * l_regular &&
+                         (l_regular * l_regular - tr * l_regular) + det >= 16 * u * (tr * l_regular + std::fabs(det));
+    if (regular) {
+      any_regular = true;
+      rho2_max = std::max(rho2_max, rho2);
+      vn2_max = std::max(vn2_max, vn2);
+      zn2_max = std::max(zn2_max, zn2);
+      worst.h_sum = std::max(worst.h_sum, h_sum);
+      worst.est_abs = std::max(worst.est_abs, std::fabs(est));
+      worst.d_abs = std::min(worst.d_abs, std::fabs(det));
+      buf.bound[static_cast<std::size_t>(k)] = -1;  // the shared bound, below
+    } else if (std::isfinite(est) && std::isfinite(vn2)) {
+      PointTerms p;
+      p.rho_c = std::sqrt(rho2) * (1 + 2 * u) + o.e_fw;
+      p.vn = std::sqrt(vn2) * (1 + 2 * u);
+      p.zn = std::sqrt(zn2) * (1 + 2 * u);
+      p.h_sum = h_sum;
+      p.d_abs = std::fabs(det);
+      const double l_max = 0.5 * (tr + std::sqrt((H11 - H22) * (H11 - H22) + 4 * H12 * H12));
+      p.l_min = l_max > 0 ? p.d_abs / l_max * (1 - 8 * u) : 0;
+      p.est_abs = std::fabs(est);
+      p.fk = std::fabs(grid_frequency(grid, k));
+      buf.bound[static_cast<std::size_t>(k)] = point_bound(p, o);
+    } else {
+      buf.bound[static_cast<std::size_t>(k)] = inf;
+    }
+  }
+  worst.rho_c = std::sqrt(rho2_max) * (1 + 2 * u) + o.e_fw;
+  worst.vn = std::sqrt(vn2_max) * (1 + 2 * u);
+  worst.zn = std::sqrt(zn2_max) * (1 + 2 * u);
+  // Second pass: the regular points (all but those next to f = 0 and the
+  // Nyquist frequency) share the bound of their worst terms; the bound grows
+  // with every term but the eigenvalue and the determinant, so it covers
+  // each of them.
+  if (any_regular) {
+    const double shared = point_bound(worst, o);
+    for (std::int32_t k = 0; k < n; ++k) {
+      double& b = buf.bound[static_cast<std::size_t>(k)];
+      if (!grid_point_skipped(grid, k) && b < 0) b = shared;
+    }
+  }
+  return true;
+}
+
+}  // namespace spectral

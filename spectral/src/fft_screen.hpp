@@ -1,0 +1,58 @@
+// The FFT screen of one object's grid: for every grid point an estimate of
+// the CCE the direct scan computes there and a bound on its distance from
+// it, from two real FFTs of length L = 2(n - 1). O(n log n) per object.
+//
+// For equally spaced epochs t_0 + j dt the grid frequencies k df are those
+// of a DFT of length L, so the FFTs of the weights and of the centred values
+// (y_j - vm w_j) give every sum of the fit at once, the squared ones through
+// index 2k. The CCE is formed in the time-shift invariant form
+// z' H^-1 z / var (H the 2x2 covariance of cosine and sine, z the centred
+// value sums). Deviations of the epochs from the ideal grid, the direct
+// scan's own rounding (angles, sine and cosine, sums, its Cramer solve with
+// 1 for the weight sum, the model sum, the division) and the FFT's error are
+// bounded per grid point from the object's own data; a point whose bound
+// cannot be made finite (the singular Nyquist point, f = 0) gets an
+// infinite bound. The estimate decides nothing: it only tells which grid
+// points need the exact fit.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "fft_plans.hpp"
+#include "spectral/fit_series.hpp"
+#include "spectral/grid_scan.hpp"
+#include "spectral/line_scan.hpp"
+
+namespace spectral {
+
+struct ScreenWorkspace::Buffers {
+  int length = 0;  // FFT length the arrays hold
+  std::unique_ptr<double, FftArrayFree> weight_in, value_in;
+  std::unique_ptr<fftw_complex, FftArrayFree> weight_out, value_out;
+  std::vector<double> estimate;  // per grid point
+  std::vector<double> bound;     // |direct CCE - estimate| <= bound
+  std::vector<unsigned char> exact;  // grid points that get the exact fit
+
+  // What depends only on the epochs and the weights (the weights' FFT in
+  // weight_out among it), kept for the next object with the same ones.
+  struct WeightTerms {
+    int points = 0;  // 0: nothing kept
+    double step = 0;
+    std::vector<double> time, weight;
+    long double weight_sum = 0;
+    double w_sq = 0, dev_max = 0, t_max = 0;
+    bool fft_done = false;
+  } weights;
+
+  void size_for(int fft_length, int points);
+};
+
+// Fills buffers.estimate and buffers.bound for the grid points that are not
+// skipped. Returns false, touching nothing the caller reads, when the screen
+// does not apply: fewer than 4 points, epochs too far from equally spaced
+// (phase deviation above about 1e-3 rad at the Nyquist frequency, or a first
+// step unlike the rest), or a non-finite time, weight, value or variance.
+bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buffers);
+
+}  // namespace spectral

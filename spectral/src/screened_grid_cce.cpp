@@ -1,0 +1,84 @@
+#include "screened_grid_cce.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "fft_screen.hpp"
+
+namespace spectral {
+
+namespace {
+
+// The value an entry of the scan's state can hold: the constant 0 it starts
+// with, or a grid point's CCE after the floor.
+constexpr std::int32_t start_value = -1;
+
+struct Interval {
+  double lo, hi;
+};
+
+}  // namespace
+
+ScreenWorkspace::ScreenWorkspace() = default;
+ScreenWorkspace::~ScreenWorkspace() = default;
+ScreenWorkspace::ScreenWorkspace(ScreenWorkspace&&) noexcept = default;
+ScreenWorkspace& ScreenWorkspace::operator=(ScreenWorkspace&&) noexcept = default;
+
+ScreenWorkspace::Buffers& ScreenWorkspace::buffers() {
+  if (!buffers_) buffers_ = std::make_unique<Buffers>();
+  return *buffers_;
+}
+
+bool screened_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
+                       ScreenWorkspace& workspace, std::span<double> cce, GridFitCount& count) {
+  ScreenWorkspace::Buffers& buf = workspace.buffers();
+  if (!screen_grid(series, grid, buf)) return false;
+  const double* est = buf.estimate.data();
+  const double* bound = buf.bound.data();
+  unsigned char* exact = buf.exact.data();
+  const std::int32_t n = grid.points;
+  std::fill(exact, exact + n, 0);
+
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  auto interval = [&](std::int32_t source) -> Interval {
+    if (source == start_value) return {0.0, 0.0};
+    const double c = est[source], b = bound[source];
+    if (!std::isfinite(c) || !std::isfinite(b)) return {-inf, inf};
+    return {std::max(c - b, cce_floor), std::max(c + b, cce_floor)};
+  };
+
+  // The scan's state machine (scan_lines) on where each value comes from.
+  std::int32_t from1 = start_value, from2 = start_value;  // points k - 1 and k - 2
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t from_k;
+    if (grid_point_skipped(grid, k)) {
+      from_k = from1;
+    } else {
+      from_k = k;
+      const Interval c1 = interval(from1), ck = interval(k), c2 = interval(from2);
+      if (c1.hi > ck.lo && c1.hi > c2.lo && c1.hi > peak_threshold) {
+        exact[k] = 1;
+        if (from1 != start_value) exact[from1] = 1;
+        if (from2 != start_value) exact[from2] = 1;
+      }
+      from2 = from1;
+    }
+    if (k == n - 1) break;
+    from1 = from_k;
+  }
+
+  count.grid_fits = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (grid_point_skipped(grid, k)) continue;
+    if (exact[k]) {
+      cce[static_cast<std::size_t>(k)] = fit_cce(fosyl(series, grid_frequency(grid, k), scratch), grid);
+      ++count.grid_fits;
+    } else {
+      cce[static_cast<std::size_t>(k)] = est[k];
+    }
+  }
+  count.screened = true;
+  return true;
+}
+
+}  // namespace spectral
