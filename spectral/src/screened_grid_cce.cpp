@@ -55,8 +55,9 @@ bool screened_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanG
       from_k = from1;
     } else {
       from_k = k;
-      const Interval c1 = interval(from1), ck = interval(k), c2 = interval(from2);
-      if (c1.hi > ck.lo && c1.hi > c2.lo && c1.hi > peak_threshold) {
+      // The threshold first: most points fail it.
+      const Interval c1 = interval(from1);
+      if (c1.hi > peak_threshold && c1.hi > interval(k).lo && c1.hi > interval(from2).lo) {
         exact[k] = 1;
         if (from1 != start_value) exact[from1] = 1;
         if (from2 != start_value) exact[from2] = 1;
