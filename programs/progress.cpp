@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace programs {
 
@@ -48,7 +49,23 @@ bool progress_wanted(Console console) {
 
 Progress::Progress(std::string_view program, std::string_view phase, Console console)
     : shown_(progress_wanted(console)), program_(program), start_(clock::now()), last_(start_) {
-  if (shown_) draw(std::string(phase) + " ...");
+  if (!shown_) return;
+  draw(std::string(phase) + " ...");
+  ticker_ = std::thread([this, text = std::string(phase)] {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; }))
+      draw(text + " ... " + seconds_text(std::chrono::duration<double>(clock::now() - start_).count()));
+  });
+}
+
+void Progress::stop_ticker() {
+  if (!ticker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  ticker_.join();
 }
 
 Progress::Progress(std::string_view program, std::string_view what, long total, Console console)
@@ -57,6 +74,7 @@ Progress::Progress(std::string_view program, std::string_view what, long total, 
 }
 
 Progress::~Progress() {
+  stop_ticker();
   clear();
   if (active == this) active = nullptr;
 }
@@ -71,6 +89,7 @@ void clear_progress_line() {
 }
 
 void Progress::count(std::string_view what, long total) {
+  stop_ticker();
   what_ = what;
   total_ = total;
   start_ = last_ = clock::now();

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace programs {
 
@@ -20,7 +23,8 @@ enum class Console {
 
 class Progress {
  public:
-  // A phase without a count yet ("reading orbitas.sal").
+  // A phase without a count yet ("reading orbitas.sal"), its time redrawn
+  // by a thread of its own until the count starts.
   Progress(std::string_view program, std::string_view phase, Console console);
   // A count of `total` items named `what` ("steps").
   Progress(std::string_view program, std::string_view what, long total, Console console);
@@ -38,12 +42,17 @@ class Progress {
 
  private:
   void draw(std::string_view text);
+  void stop_ticker();
 
   bool shown_ = false;  // drawing at all
   bool drawn_ = false;  // something is on the line
   std::string program_, what_;
   long total_ = 0;
   std::chrono::steady_clock::time_point start_, last_;
+  std::thread ticker_;  // redraws the phase's time
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
 };
 
 // Whether a progress line would be drawn for a program of this kind.
