@@ -66,6 +66,16 @@ class SecularPlots(PlotCase):
     def test_evolution(self):
         self.assert_renders("driftcurve_plot.py", [fixture("driftcurve.sal")], ["driftcurve.png"])
 
+    def test_evolution_with_close_approaches_marked(self):
+        # The fixture's first run with planet 1 inside its Hill radius at two steps.
+        with open(fixture("driftcurve.sal")) as f:
+            lines = f.read().splitlines()[:4]
+        lines[1] = lines[1][:-3] + "  1"
+        lines[2] = lines[2][:-3] + " 12"
+        with open(os.path.join(self.dir, "driftcurve.sal"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        self.assert_renders("driftcurve_plot.py", ["driftcurve.sal", "flagged.png"], ["flagged.png"])
+
 
 class SpectralPlots(PlotCase):
     def test_stick_spectra(self):

@@ -48,8 +48,9 @@ def draw(args, plt):
             close = run["flag"] > 0
             if close.any():
                 flagged = True
+                planets = ", ".join(str(p) for p in sorted(set(run["flag"][close].tolist())))
                 ax.plot(t[close], run[name][close], "v", ms=5, color="tab:red",
-                        label="close approach" if ax is axes[0] and number == chosen[-1][1] else None)
+                        label=f"close approach (planet {planets})" if ax is axes[0] else None)
             if name in ("node", "peri"):
                 ax.set_ylim(0, 360)
                 ax.set_yticks(range(0, 361, 90))
