@@ -144,6 +144,21 @@ class Readers(unittest.TestCase):
         if BIN:
             self.assert_same_as_trackcopy(h)
 
+    def test_history_plain_blocks_read_as_the_general_reader_reads_them(self):
+        plain = sr.read_history(fixture("peaks_history.sal"))
+        self.assertEqual(len(plain.epochs), 80)
+        self.assertEqual(plain.objects(), [1, 2])
+        with Spoilt("peaks_history.sal", 1, "  historia de prueba") as path:
+            with open(path) as f:
+                text = f.read().split("\n")
+            # A trailing ", x" after M sends every block through the general reader.
+            text = text[:2] + [line + " , x" if len(line.split()) == 7 else line for line in text[2:]]
+            with open(path, "w") as f:
+                f.write("\n".join(text))
+            general = sr.read_history(path)
+        np.testing.assert_array_equal(plain.records, general.records)
+        np.testing.assert_array_equal(plain.epochs, general.epochs)
+
     def assert_same_as_trackcopy(self, h):
         with tempfile.TemporaryDirectory() as d:
             with open(fixture("orbitas.sal"), "rb") as src, open(os.path.join(d, "orbitas.sal"), "wb") as dst:

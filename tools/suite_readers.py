@@ -590,6 +590,31 @@ _RECORD = np.dtype([("epoch", np.int64), ("t", np.float64), ("object", np.int64)
 _OBJECT_FIELDS = ("object", "a", "e", "i", "node", "argper", "M")
 
 
+# A block whose object records are one per line, plain decimals separated by
+# blanks, is read at once; anything else goes through _FreeForm.
+_NOT_PLAIN = re.compile(r"[,/*;_dD]|[\d.][+-]|\n\s*\n")
+
+
+def _plain_block(lines, start, n):
+    block = lines.lines[start:start + n]
+    if len(block) < n:
+        return None
+    text = "\n".join(block)
+    if _NOT_PLAIN.search(text) or not block[0].strip() or not block[-1].strip():
+        return None
+    fields = [line.split()[:7] for line in block]
+    if any(len(f) < 7 for f in fields):
+        return None
+    try:
+        values = np.array(fields, dtype=np.float64)
+    except ValueError:
+        return None
+    numbers = values[:, 0]
+    if not np.all(np.isfinite(numbers) & (numbers == np.floor(numbers))):
+        return None
+    return values
+
+
 def read_history(path):
     """orbitas.sal: two header lines, then epochs of 't n' followed by n object
     records 'number a e i node argper M' (extra columns after M skipped)."""
@@ -597,7 +622,7 @@ def read_history(path):
     if len(lines.lines) < 2:
         raise lines.error(len(lines.lines) + 1, "the file ends inside its two header lines")
     free = _FreeForm(lines, 2)
-    epochs, records = [], []
+    epochs, chunks = [], []          # chunks: (epoch, t, array of rows number a e i node argper M)
     t, n = math.nan, 0
     obj = [0, math.nan, math.nan, math.nan, math.nan, math.nan, math.nan]
     while True:
@@ -609,7 +634,16 @@ def read_history(path):
         n = _free_value(lines, number, items[1], n, True, "object count")
         epoch = len(epochs)
         epochs.append((t, n))
-        for _ in range(max(n, 0)):
+        if n <= 0:
+            continue
+        plain = _plain_block(lines, free.next_line, n)
+        if plain is not None:
+            free.next_line += n
+            chunks.append((epoch, t, plain))
+            obj = [int(plain[-1, 0]), *plain[-1, 1:].tolist()]
+            continue
+        rows = []
+        for _ in range(n):
             items, end = free.read(7)
             if end:
                 raise lines.error(len(lines.lines), f"the file ends inside the block of epoch t = {t} "
@@ -617,10 +651,20 @@ def read_history(path):
             number = free.item_line
             for j, item in enumerate(items):
                 obj[j] = _free_value(lines, number, item, obj[j], j == 0, _OBJECT_FIELDS[j])
-            records.append((epoch, t, *obj))
+            rows.append(list(obj))
+        chunks.append((epoch, t, np.array(rows, dtype=np.float64)))
     h = History()
     h.epochs = np.array(epochs, dtype=[("t", np.float64), ("count", np.int64)])
-    h.records = np.array(records, dtype=_RECORD)
+    total = sum(len(c[2]) for c in chunks)
+    h.records = np.zeros(total, dtype=_RECORD)
+    if total:
+        values = np.concatenate([c[2] for c in chunks])
+        counts = [len(c[2]) for c in chunks]
+        h.records["epoch"] = np.repeat([c[0] for c in chunks], counts)
+        h.records["t"] = np.repeat([c[1] for c in chunks], counts)
+        h.records["object"] = values[:, 0].astype(np.int64)
+        for j, name in enumerate(_OBJECT_FIELDS[1:], 1):
+            h.records[name] = values[:, j]
     return h
 
 
