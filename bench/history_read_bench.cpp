@@ -1,6 +1,7 @@
 // Reading speed of the orbit history: a generated orbitas.sal of about
 // 120 MB (typical object lines of seven numbers) read record by record
-// through the history reader, in both dialects.
+// through the history reader, and in one call with the numbers converted
+// on every thread (OMP_NUM_THREADS, all cores by default), in both dialects.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include <omp.h>
+
+#include "history/epoch_reading.hpp"
 #include "history/history.hpp"
 #include "text/program.hpp"
 
@@ -97,11 +101,47 @@ void read_history(benchmark::State& state, text_layer::Dialect dialect) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
 }
 
+// The same pass in one call, the numbers converted on every thread.
+void read_history_in_one_call(benchmark::State& state, text_layer::Dialect dialect) {
+  static HistoryDir history;
+  const fs::path here = fs::current_path();
+  fs::current_path(history.dir);
+  struct Sum : orbit_history::EpochSink {
+    double checksum = 0;
+    void epoch(const orbit_history::EpochBlock&) override {}
+    void record(const orbit_history::ObjectElements& r, double) override { checksum += r.elements.e; }
+  } sum;
+  orbit_history::EpochReading how;
+  how.threads = omp_get_max_threads();
+  for (auto _ : state) {
+    text_layer::TextLayer io(dialect);
+    orbit_history::open_history(io);
+    orbit_history::skip_history_header(io);
+    orbit_history::EpochBlock block;
+    orbit_history::ObjectElements record;
+    orbit_history::read_epochs(io, block, record, sum, how);
+    orbit_history::close_history(io);
+  }
+  benchmark::DoNotOptimize(sum.checksum);
+  fs::current_path(here);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
+  state.counters["threads"] = how.threads;
+}
+
 void BM_history_read_compact(benchmark::State& state) { read_history(state, text_layer::Dialect::compact); }
 void BM_history_read_wide(benchmark::State& state) { read_history(state, text_layer::Dialect::wide); }
 
+void BM_history_read_threads_compact(benchmark::State& state) {
+  read_history_in_one_call(state, text_layer::Dialect::compact);
+}
+void BM_history_read_threads_wide(benchmark::State& state) {
+  read_history_in_one_call(state, text_layer::Dialect::wide);
+}
+
 BENCHMARK(BM_history_read_compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_history_read_wide)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_history_read_threads_compact)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_history_read_threads_wide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

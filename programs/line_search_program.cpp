@@ -60,7 +60,7 @@ int run_line_search(const LineSearchTool& tool) {
 
     programs::Progress progress(tool.name, "reading orbitas.sal", programs::Console::lines);
     SeriesHistory history;
-    load_history(io, tool.value, history);
+    load_history(io, tool.value, history, omp_get_max_threads());
     skipped = history.skipped_records;
 
     io.open_append(line_unit, tool.line_file);

@@ -332,6 +332,29 @@ TEST(LineSearchProgram, EveryThreadCountWritesTheSameFiles) {
   }
 }
 
+// A malformed number deep in the history, or a history cut inside a block:
+// the same report, with its line number, on every thread count.
+TEST(LineSearchProgram, EveryThreadCountReportsAFaultyHistoryAlike) {
+  const std::string text = history_text(mixed_history());
+  const std::size_t deep = text.find("\n", text.size() * 2 / 3) + 1;
+  const std::size_t value = text.find(' ', deep) + 1;
+  for (const std::string& faulty :
+       {text.substr(0, value) + "0.0x1" + text.substr(text.find(' ', value)), text.substr(0, deep + 5)}) {
+    std::string reference;
+    for (const auto& env : thread_settings()) {
+      ScratchDir work;
+      work.write("orbitas.sal", faulty);
+      const RunResult r = suite_test::run_tool_with_env("eccpeaks", work, env);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(", line "), std::string::npos) << r.err;
+      EXPECT_EQ(work.list(), std::vector<std::string>{"orbitas.sal"});
+      const std::string seen = r.out + "|" + r.err;
+      if (reference.empty()) reference = seen;
+      EXPECT_EQ(seen, reference) << (env.empty() ? "default" : env[0]);
+    }
+  }
+}
+
 // A report file that refuses its writes ends the run where one thread
 // ends it: the same console, the same line table, the same report. Enough
 // short objects that the report is written out, and refused, mid-run.

@@ -2,65 +2,93 @@
 
 #include <algorithm>
 
+#include "history/epoch_reading.hpp"
+
 namespace spectral {
 
-void load_history(text_layer::TextLayer& io, HistorySink& sink) {
-  // First pass: the first epoch record, read without end detection (a
-  // history without epochs is an input error), and its objects.
-  orbit_history::open_history(io);
-  orbit_history::skip_history_header(io);
-  // One epoch record and one object record for the whole run: a null value
-  // in the file keeps what the variable held from the record before.
+namespace {
+
+// One epoch record and one object record for the whole run: a null value
+// in the file keeps what the variable held from the record before.
+struct RunRecords {
   orbit_history::EpochBlock block;
   orbit_history::ObjectElements rec;
-  orbit_history::read_epoch_record(io, block, /*end_detection=*/false);
-  const std::int32_t rows = block.n;
+};
+
+// First pass: the first epoch record, read without end detection (a
+// history without epochs is an input error), and its objects.
+std::vector<std::int32_t> first_epoch_objects(text_layer::TextLayer& io, RunRecords& r) {
+  orbit_history::open_history(io);
+  orbit_history::skip_history_header(io);
+  orbit_history::read_epoch_record(io, r.block, /*end_detection=*/false);
+  const std::int32_t rows = r.block.n;
   std::vector<std::int32_t> objects;
   // The count is only a promise until the records are read: reserve within reason.
   objects.reserve(static_cast<std::size_t>(std::clamp(rows, 0, 1 << 16)));
   for (std::int32_t j = 0; j < rows; ++j) {
-    orbit_history::read_object_record(io, rec);
-    objects.push_back(rec.number);
+    orbit_history::read_object_record(io, r.rec);
+    objects.push_back(r.rec.number);
   }
   orbit_history::close_history(io);
-  sink.set_objects(std::move(objects));
+  return objects;
+}
 
-  // Second pass: every epoch, also one without records, takes the next
-  // column; a later record of an object in the same epoch overwrites.
+// Second pass: every epoch, also one without records, takes the next
+// column; a later record of an object in the same epoch overwrites. The
+// numbers are converted on how.threads threads.
+void every_epoch(text_layer::TextLayer& io, RunRecords& r, orbit_history::EpochSink& sink,
+                 const orbit_history::EpochReading& how) {
   orbit_history::open_history(io);
   orbit_history::skip_history_header(io);
-  while (read_epoch_record(io, block)) {
-    sink.add_epoch(block.t);
-    for (std::int32_t j = 0; j < block.n; ++j) {
-      orbit_history::read_object_record(io, rec);
-      sink.store(rec.number, rec.elements);
-    }
-  }
+  orbit_history::read_epochs(io, r.block, r.rec, sink, how);
   orbit_history::close_history(io);
 }
 
-namespace {
-
-// One component per record into SeriesHistory.
-class SeriesSink final : public HistorySink {
+// Epochs and records handed to a HistorySink.
+class ToHistorySink final : public orbit_history::EpochSink {
  public:
-  SeriesSink(SeriesValue value, SeriesHistory& history) : value_(value), history_(history) {}
-  void set_objects(std::vector<std::int32_t> objects) override { history_.set_objects(std::move(objects)); }
-  void add_epoch(double t) override { history_.add_epoch(t); }
-  void store(std::int32_t object, const orbit_history::ElementSet& elements) override {
-    history_.store(object, value_(elements));
+  explicit ToHistorySink(HistorySink& sink) : sink_(sink) {}
+  void epoch(const orbit_history::EpochBlock& block) override { sink_.add_epoch(block.t); }
+  void record(const orbit_history::ObjectElements& record, double) override {
+    sink_.store(record.number, record.elements);
   }
 
  private:
-  SeriesValue value_;
+  HistorySink& sink_;
+};
+
+// One component per record into SeriesHistory, computed with the numbers.
+class ToSeriesHistory final : public orbit_history::EpochSink {
+ public:
+  explicit ToSeriesHistory(SeriesHistory& history) : history_(history) {}
+  void epoch(const orbit_history::EpochBlock& block) override { history_.add_epoch(block.t); }
+  void record(const orbit_history::ObjectElements& record, double value) override {
+    history_.store(record.number, value);
+  }
+
+ private:
   SeriesHistory& history_;
 };
 
 }  // namespace
 
-void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history) {
-  SeriesSink sink(value, history);
-  load_history(io, sink);
+void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads) {
+  RunRecords r;
+  sink.set_objects(first_epoch_objects(io, r));
+  ToHistorySink to(sink);
+  orbit_history::EpochReading how;
+  how.threads = threads;
+  every_epoch(io, r, to, how);
+}
+
+void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads) {
+  RunRecords r;
+  history.set_objects(first_epoch_objects(io, r));
+  ToSeriesHistory to(history);
+  orbit_history::EpochReading how;
+  how.threads = threads;
+  how.derive = value;
+  every_epoch(io, r, to, how);
 }
 
 }  // namespace spectral

@@ -6,10 +6,14 @@
 // Numbers are scanned by their grammar and converted with std::from_chars,
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "number_scan.hpp"
@@ -354,6 +358,57 @@ bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_br
   FreeReader reader(u, dialect_, items);
   if (!reader.read()) return end_of_file(ErrorKind::end_in_read);
   return true;
+}
+
+TextLayer::InputWindow TextLayer::input_window(int unit, std::size_t want) {
+  last_was_read_ = true;
+  any_formatted_ = true;
+  format_in_force_ = "list io";
+  Unit& u = input(unit);
+  InputWindow w;
+  if (!u.eof_flag) {
+    const std::size_t have = u.fill(want);
+    w.data = std::string_view(u.buf.data() + u.pos, have);
+  }
+  w.offset = u.dropped + u.pos;
+  w.line = u.line;
+  return w;
+}
+
+long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const {
+  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size()) ? units_[static_cast<std::size_t>(unit)].get() : nullptr;
+  if (!u || !u->reading) return -1;
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = ::pread(u->fd, to + done, bytes - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+void TextLayer::take_input(int unit, std::uint64_t bytes, long lines) {
+  Unit& u = input(unit);
+  if (bytes <= u.end - u.pos) {
+    u.pos += static_cast<std::size_t>(bytes);
+  } else {
+    // Past the buffered data: the next read starts there.
+    const std::uint64_t to = u.dropped + u.pos + bytes;
+    if (::lseek(u.fd, static_cast<off_t>(to), SEEK_SET) < 0) {
+      TextError e(ErrorKind::read_failed, unit, u.name, 0, std::strerror(errno));
+      e.operation = "read_free";
+      e.line = u.line;
+      throw e;
+    }
+    u.dropped = to;
+    u.pos = u.end = 0;
+    u.source_done = false;
+  }
+  u.line += lines;
 }
 
 std::string TextLayer::read_text_line(int unit) {

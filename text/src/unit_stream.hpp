@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ struct TextLayer::Unit {
   bool source_done = false;  // the system reported the end of the data
   bool eof_flag = false;     // a read met the end of the file
   long line = 1;             // line of the read position, from 1
+  std::uint64_t dropped = 0; // bytes of the file before buf[0]
 
   // Output not yet written out.
   std::string pending;
@@ -61,6 +63,7 @@ struct TextLayer::Unit {
     // Never wait at a console for more than it has already given.
     if (standard && have > 0) return have;
     if (pos > 0) {
+      dropped += pos;
       std::memmove(buf.data(), buf.data() + pos, have);
       end = have;
       pos = 0;

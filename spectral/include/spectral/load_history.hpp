@@ -24,9 +24,12 @@ class HistorySink {
   virtual void store(std::int32_t object, const orbit_history::ElementSet& elements) = 0;
 };
 
-void load_history(text_layer::TextLayer& io, HistorySink& sink);
+// The second pass converts the numbers of the history on `threads` threads;
+// what the sink receives, and any error report, is that of one thread.
+void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads = 1);
 
-// The line search's loading: one component per record into the series table.
-void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history);
+// The line search's loading: one component per record into the series
+// table, the components computed on the converting threads.
+void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads = 1);
 
 }  // namespace spectral

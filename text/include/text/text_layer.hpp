@@ -49,6 +49,29 @@ class TextLayer {
     return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), end_branch);
   }
 
+  // Bulk free-form reading, for a reader that converts many records at once
+  // and hands everything unusual back to read_free. The position of an
+  // input unit (its offset in the file and its line) and the data buffered
+  // there, at least `want` bytes unless the file ends first; the layer's
+  // state becomes that of a free-form read. The data is empty once a read
+  // has met the end of the file; it stays valid until the next read.
+  struct InputWindow {
+    std::string_view data;
+    std::uint64_t offset = 0;  // bytes of the file before the read position
+    long line = 1;             // line of the read position, from 1
+  };
+  InputWindow input_window(int unit, std::size_t want);
+  // Reads up to `bytes` of the unit's file at `offset` into `to` without
+  // moving the read position; callable from several threads at once (and
+  // from none of the layer's other operations meanwhile). Returns the bytes
+  // read, fewer at the end of the file, or -1 where the system refuses
+  // (the reader then leaves those records to read_free, which reports it).
+  long read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const;
+  // Records read by such a reader: the read position moves `bytes` on, to
+  // the start of a line (past the buffered data if need be), crossing
+  // `lines` line ends.
+  void take_input(int unit, std::uint64_t bytes, long lines);
+
   // Consumes one whole line with the format "(A76)"; returns the 50-character
   // text that the dialect gives to the caller's variable.
   std::string read_text_line(int unit);

@@ -1,0 +1,42 @@
+// The epochs of the history read in one call, the numbers of its regular
+// lines converted across threads: the same records, in the same order, with
+// the same errors, line numbers and report as read_epoch_record (with end
+// detection) followed by n calls of read_object_record, epoch after epoch.
+#pragma once
+
+#include <cstddef>
+
+#include "history/history.hpp"
+
+namespace orbit_history {
+
+// What a pass over the epochs hands on, in file order, on the calling thread.
+class EpochSink {
+ public:
+  virtual ~EpochSink() = default;
+  virtual void epoch(const EpochBlock& block) = 0;
+  // `derived`: EpochReading::derive of the record's elements (0 without it).
+  virtual void record(const ObjectElements& record, double derived) = 0;
+};
+
+struct EpochReading {
+  int threads = 1;  // threads converting numbers; 1: none in parallel
+  // Text one thread converts at a time, two such chunks per thread at once:
+  // memory is about four times this per thread (the text and its numbers).
+  std::size_t chunk_bytes = std::size_t{256} << 10;
+  // A value of each object record computed on the converting threads (the
+  // series value of the line search), or nullptr.
+  double (*derive)(const ElementSet&) = nullptr;
+};
+
+// Reads from the read position (after skip_history_header) to the end of
+// the history. `block` and `record` are the variables of the reads: a null
+// value in the file keeps what they held, as with the record-by-record
+// reader. Regular lines (one whole record per line, plain numbers
+// separated by blanks) are converted in parallel; every other record is
+// read by read_epoch_record / read_object_record at its place, so that an
+// error is reported by them, exactly where they would report it.
+void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
+                 const EpochReading& how);
+
+}  // namespace orbit_history
