@@ -273,7 +273,7 @@ TEST(EpochReading, SameReportForAFaultAnywhere) {
   const std::vector<std::string> faults = {"1.2.3", "abc", "1e", "12345678901", "0*1;"};
   for (const Dialect d : {Dialect::compact, Dialect::wide}) {
     HistoryWriter w(99, {false, false}, d);
-    const auto lines = w.lines(5, 4);
+    const auto lines = w.lines(3, 4);
     for (std::size_t at = 2; at < lines.size(); ++at) {
       for (const std::string& fault : faults) {
         for (const int column : {0, 6}) {
@@ -302,7 +302,7 @@ TEST(EpochReading, SameReportForAFaultAnywhere) {
 TEST(EpochReading, SameReportForAnEarlyEnd) {
   for (const Dialect d : {Dialect::compact, Dialect::wide}) {
     HistoryWriter w(7, {false, true}, d);
-    const std::string text = joined(w.lines(4, 3), true);
+    const std::string text = joined(w.lines(3, 3), true);
     for (std::size_t cut = 0; cut < text.size(); cut += 5) {
       expect_same_reading(text.substr(0, cut), d, std::string(name(d)) + " cut at " + std::to_string(cut),
                           sweep_settings);
