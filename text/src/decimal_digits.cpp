@@ -81,8 +81,7 @@ int split_scientific(const char* text, const char* end, char* digits, int count)
 bool is_exact_to(double magnitude, int count) {
   // 767 significant digits hold any double exactly.
   char exact[800];
-  const auto r = std::to_chars(exact, exact + sizeof exact, magnitude,
-                               std::chars_format::scientific, 780);
+  const auto r = std::to_chars(exact, exact + sizeof exact, magnitude, std::chars_format::scientific, 780);
   // exact[0] is the first digit, exact[1] the point, exact[1 + k] digit k + 1.
   for (const char* p = exact + 1 + count; p < r.ptr && *p != 'e'; ++p) {
     if (*p != '0') return false;

@@ -11,9 +11,7 @@ namespace text_layer {
 
 // Room that fixed_digits needs for `fraction` digits after the point: every
 // integer digit of the largest real, the point, one guard digit and a carry.
-constexpr std::size_t fixed_digits_room(int fraction) {
-  return 312 + static_cast<std::size_t>(fraction) + 4;
-}
+constexpr std::size_t fixed_digits_room(int fraction) { return 312 + static_cast<std::size_t>(fraction) + 4; }
 
 // Writes a finite non-negative magnitude rounded to `fraction` digits after
 // the point as "123.4560" ("123" when fraction is 0, "0.5000" below one) into

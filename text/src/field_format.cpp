@@ -60,8 +60,7 @@ void format_value(std::string& out, const Field& field, const Value& value, Dial
       return;
     case 'F':
     case 'E': {
-      const double real =
-          value.kind == Value::Kind::real ? value.real : static_cast<double>(value.integer);
+      const double real = value.kind == Value::Kind::real ? value.real : static_cast<double>(value.integer);
       if (field.kind == 'F') {
         format_f_field(out, real, field.width, field.digits, dialect);
       } else {

@@ -6,7 +6,6 @@
 
 namespace text_layer {
 
-using number_scan_detail::is_digit;
 using number_scan_detail::kept_digits;
 
 void long_significand(ScannedNumber& n) {

@@ -25,11 +25,11 @@ enum class RealScan {
 // The parts of the number at the start of a text, as scan_number finds them.
 struct ScannedNumber {
   RealScan status = RealScan::no_number;
-  bool negative = false;              // a "-" before the mantissa
-  const char* mantissa = nullptr;     // first character after the sign
-  const char* integer_end = nullptr;  // end of the digits before the point
-  bool point = false;                 // a point follows those digits
-  const char* mantissa_end = nullptr; // end of the point and fraction digits
+  bool negative = false;               // a "-" before the mantissa
+  const char* mantissa = nullptr;      // first character after the sign
+  const char* integer_end = nullptr;   // end of the digits before the point
+  bool point = false;                  // a point follows those digits
+  const char* mantissa_end = nullptr;  // end of the point and fraction digits
   // The character after the mantissa is an exponent letter (E, e, D, d); set
   // also without mantissa digits, for the integer reader's report.
   bool exponent_letter = false;
@@ -170,7 +170,8 @@ inline bool to_int32(const ScannedNumber& n, std::int32_t& value) {
   std::int64_t v = 0;
   for (; d < n.integer_end; ++d) v = v * 10 + (*d - '0');
   if (n.negative) v = -v;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return false;
   value = static_cast<std::int32_t>(v);
   return true;
 }

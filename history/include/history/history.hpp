@@ -29,8 +29,8 @@ struct ObjectElements {
 };
 
 struct EpochBlock {
-  double t = 0;         // epoch time, integrator's time unit
-  std::int32_t n = 0;   // object records that follow; n <= 0: none
+  double t = 0;        // epoch time, integrator's time unit
+  std::int32_t n = 0;  // object records that follow; n <= 0: none
 };
 
 // Opens orbitas.sal on unit 1 with open_default (a missing file is created

@@ -34,8 +34,8 @@ struct FieldFormat {
 // each ended by '\n'. More values than fields start a new record with the
 // format from its first field again; fewer end the record after the last
 // value.
-void format_fields(std::string& out, const FieldFormat& format,
-                   std::span<const Value> values, Dialect dialect);
+void format_fields(std::string& out, const FieldFormat& format, std::span<const Value> values,
+                   Dialect dialect);
 
 // Single fields, exactly w characters, appended to `out`.
 void format_i_field(std::string& out, std::int32_t value, int width);

@@ -13,8 +13,7 @@ namespace text_layer {
 // `name` heads the messages of ProgramError refusals ("trackcopy: ...").
 // The body ends with its own close_unit calls; run_program then calls
 // stop_program and returns its status.
-int run_program(std::string_view name, Dialect dialect,
-                const std::function<void(TextLayer&)>& body);
+int run_program(std::string_view name, Dialect dialect, const std::function<void(TextLayer&)>& body);
 
 // A notice of the program's own on standard error ("<name>: <message>"),
 // for what the run could not use but did not stop for; standard output is
