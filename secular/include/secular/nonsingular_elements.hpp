@@ -67,6 +67,7 @@ SecularRates element_rates(const NonsingularState& y, const NonsingularState& dy
 // rates of k, h, q, p, the total function on the nominal body and the
 // close-approach flag (0 when `hill_radius` is null). A refusal of the
 // sampling kernel is headed by `context` (see evaluate_central).
+// Cost: ten body rings, 10 np Ns^2 inverse distances.
 struct PlanetRings {
   const double* mass;
   int np;
