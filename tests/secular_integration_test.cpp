@@ -1,7 +1,7 @@
 // The error-controlled integrators against exact solutions (a uniform
 // rotation of both vectors, the motion of linear secular theory), their
-// bookkeeping (output times hit exactly, the last evaluation at the returned
-// state, backward runs, a blow-up refused), the conservation of the Kozai
+// bookkeeping (output times hit exactly, output times inside steps
+// interpolated, backward runs, a blow-up refused), the conservation of the Kozai
 // constant and the averaged function by the secular motion in k, h, q, p
 // under a circular planet in the reference plane, and the drift monitor.
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ TEST_P(EmbeddedPairs, FollowTheUniformRotation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tolerances, EmbeddedPairs,
-                         ::testing::Values(PairCase{"dopri5", 1e-6, 1e-4}, PairCase{"dopri5", 1e-10, 1e-7},
+                         ::testing::Values(PairCase{"dopri5", 1e-6, 1e-3}, PairCase{"dopri5", 1e-10, 1e-7},
                                            PairCase{"bs32", 1e-6, 1e-2}, PairCase{"bs32", 1e-10, 1e-6}),
                          [](const ::testing::TestParamInfo<PairCase>& info) {
                            std::string tol = info.param.tol < 1e-8 ? "1e_10" : "1e_6";
@@ -99,23 +99,35 @@ TEST(EmbeddedPairs, NamesAreKnownAndOthersRefused) {
   }
 }
 
-// The last call of f is at the state advance_to returns, so a caller can
-// take what it computed there (R, the flag) for its output line.
-TEST(EmbeddedPairs, LastEvaluationIsAtTheReturnedStateAndBackwardRunsWork) {
-  OdeState last{};
-  auto f = [&last](const OdeState& y) {
-    last = y;
-    return rotation(y);
+// Output times much closer than the steps cost no steps of their own: the
+// solution there is interpolated, to the order of each pair, in either
+// direction of time.
+TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
+  struct Dense {
+    const char* name;
+    double bound;
   };
-  const OdeState y0{0.0, 0.0, 0.0, 0.1};
-  AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-10, f);
-  integrator.start(0.0, y0, f(y0), -700.0);
-  for (double t : {-700.0, -1400.0, -2100.0, -2100.0}) {
-    integrator.advance_to(t);
-    EXPECT_EQ(last, integrator.state());
-    EXPECT_LT(max_error(integrator.state(), rotated(y0, t)), 1e-9);
+  for (const Dense& c : {Dense{"dopri5", 1e-9}, Dense{"bs32", 1e-8}}) {
+    for (double dt : {2.0, -2.0}) {
+      long calls = 0;
+      auto f = [&calls](const OdeState& y) {
+        ++calls;
+        return rotation(y);
+      };
+      const OdeState y0{0.0, 0.05, 0.1, 0.0};
+      AdaptiveIntegrator integrator(*find_embedded_pair(c.name), 1e-10, f);
+      integrator.start(0.0, y0, f(y0), dt);
+      double worst = 0.0;
+      for (int n = 1; n <= 3000; ++n) {
+        const OdeState& y = integrator.advance_to(n * dt);
+        EXPECT_EQ(integrator.time(), n * dt);
+        worst = std::max(worst, max_error(y, rotated(y0, n * dt)));
+      }
+      EXPECT_LT(worst, c.bound) << c.name << " dt " << dt;
+      EXPECT_LT(calls, 3000) << c.name << " dt " << dt;
+      EXPECT_EQ(integrator.count().evaluations + 1, calls);
+    }
   }
-  EXPECT_GT(integrator.count().accepted, 0);
 }
 
 // dy/dt = y^2 from y = 1 leaves every bound at t = 1: the integrator stops

@@ -22,7 +22,9 @@ constexpr EmbeddedPair dopri5{
       {35.0 / 384.0, 0.0, 500.0 / 1113.0, 125.0 / 192.0, -2187.0 / 6784.0, 11.0 / 84.0}}},
     {35.0 / 384.0, 0.0, 500.0 / 1113.0, 125.0 / 192.0, -2187.0 / 6784.0, 11.0 / 84.0, 0.0},
     {35.0 / 384.0 - 5179.0 / 57600.0, 0.0, 500.0 / 1113.0 - 7571.0 / 16695.0, 125.0 / 192.0 - 393.0 / 640.0,
-     -2187.0 / 6784.0 + 92097.0 / 339200.0, 11.0 / 84.0 - 187.0 / 2100.0, -1.0 / 40.0}};
+     -2187.0 / 6784.0 + 92097.0 / 339200.0, 11.0 / 84.0 - 187.0 / 2100.0, -1.0 / 40.0},
+    {-12715105075.0 / 11282082432.0, 0.0, 87487479700.0 / 32700410799.0, -10690763975.0 / 1880347072.0,
+     701980252875.0 / 199316789632.0, -1453857185.0 / 822651844.0, 69997945.0 / 29380423.0}};
 
 // Bogacki-Shampine 3(2).
 constexpr EmbeddedPair bs32{
@@ -32,11 +34,12 @@ constexpr EmbeddedPair bs32{
     {0.0, 1.0 / 2.0, 3.0 / 4.0, 1.0},
     {{{}, {1.0 / 2.0}, {0.0, 3.0 / 4.0}, {2.0 / 9.0, 1.0 / 3.0, 4.0 / 9.0}}},
     {2.0 / 9.0, 1.0 / 3.0, 4.0 / 9.0, 0.0},
-    {2.0 / 9.0 - 7.0 / 24.0, 1.0 / 3.0 - 1.0 / 4.0, 4.0 / 9.0 - 1.0 / 3.0, -1.0 / 8.0}};
+    {2.0 / 9.0 - 7.0 / 24.0, 1.0 / 3.0 - 1.0 / 4.0, 4.0 / 9.0 - 1.0 / 3.0, -1.0 / 8.0},
+    {}};
 
 constexpr double safety = 0.9, grow_max = 5.0, shrink_min = 0.2;
-// Below this fraction of the requested interval a step is taken as a failure
-// to meet the tolerance (it would otherwise creep on for ever).
+// Below this fraction of the first output interval a step is taken as a
+// failure to meet the tolerance (it would otherwise creep on for ever).
 constexpr double step_floor = 1e-10;
 
 bool finite(const OdeState& y) {
@@ -73,10 +76,13 @@ OdeState AdaptiveIntegrator::eval(const OdeState& y) {
 }
 
 void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, double span) {
-  t_ = t;
-  y_ = y;
+  t_ = t_prev_ = t_out_ = t;
+  y_ = y_prev_ = y_out_ = y;
   dy_ = dy;
-  h_ = 0.0;
+  h_ = h_prev_ = 0.0;
+  rejected_last_ = false;
+  dir_ = span < 0.0 ? -1.0 : 1.0;
+  floor_ = step_floor * std::fabs(span);
   if (span == 0.0 || !finite(dy)) return;
   // Hairer, Norsett & Wanner, Section II.4, "Starting Step Size", with the
   // norms weighted as in the error test.
@@ -100,23 +106,16 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   h_ = dir * std::min({100.0 * h0, std::isfinite(h1) && h1 > 0.0 ? h1 : h0, std::fabs(span)});
 }
 
-const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
-  const double span = t_out - t_;
-  if (span == 0.0) return y_;
-  const double dir = span > 0.0 ? 1.0 : -1.0;
-  if (h_ == 0.0 || (h_ > 0.0) != (dir > 0.0)) h_ = span;
-  const double floor = step_floor * std::fabs(span);
-  bool rejected_last = false;
+void AdaptiveIntegrator::step() {
   std::array<OdeState, max_rk_stages> k{};
-  while (t_ != t_out) {
+  for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
-    const double left = t_out - t_;
-    const bool last = std::fabs(h_) >= std::fabs(left);
-    const double h = last ? left : h_;
+    const double h = h_;
     k[0] = dy_;
     OdeState y1{};
-    for (int s = 1; s < pair_.stages; ++s) {
-      OdeState ys = y_;
+    bool ok = true;
+    for (int s = 1; s < pair_.stages && ok; ++s) {
+      OdeState ys;
       for (int i = 0; i < 4; ++i) {
         double inc = 0.0;
         for (int j = 0; j < s; ++j) inc += pair_.a[s][j] * k[j][i];
@@ -125,17 +124,12 @@ const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
       // The last stage of these pairs is at the new solution itself.
       if (s == pair_.stages - 1) y1 = ys;
       k[s] = eval(ys);
-      if (!finite(k[s])) {
-        // A rate that is not finite inside the step: take it as a failed step.
-        break;
-      }
+      // A rate that is not finite inside the step fails the step.
+      ok = finite(k[s]);
     }
-    OdeState d{};
-    bool ok = true;
-    for (int s = 0; s < pair_.stages; ++s)
-      if (!finite(k[s])) ok = false;
     double err = 0.0;
     if (ok) {
+      OdeState d;
       for (int i = 0; i < 4; ++i) {
         double inc = 0.0;
         for (int s = 0; s < pair_.stages; ++s) inc += pair_.b_error[s] * k[s][i];
@@ -145,24 +139,56 @@ const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
     }
     if (ok && err <= 1.0) {
       ++count_.accepted;
-      t_ = last ? t_out : t_ + h;
+      t_prev_ = t_;
+      y_prev_ = y_;
+      h_prev_ = h;
+      k_ = k;
+      t_ = t_ + h;
       y_ = y1;
       dy_ = k[pair_.stages - 1];
-      double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      factor = std::clamp(factor, shrink_min, rejected_last ? 1.0 : grow_max);
-      // A step cut short at the output time keeps the size proposed before.
-      if (!last || std::fabs(h * factor) > std::fabs(h_)) h_ = h * factor;
-      rejected_last = false;
-    } else {
-      ++count_.rejected;
-      const double factor =
-          ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
-      h_ = h * factor;
-      rejected_last = true;
-      if (std::fabs(h_) < floor) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+      const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
+      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      rejected_last_ = false;
+      return;
     }
+    ++count_.rejected;
+    const double factor =
+        ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
+    h_ = h * factor;
+    rejected_last_ = true;
+    if (!(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
   }
-  return y_;
+}
+
+OdeState AdaptiveIntegrator::interpolate(double t) const {
+  // Hairer, Norsett & Wanner's form: y0 + th (dy + (1 - th) (b + th (c + (1 - th) d))).
+  const double theta = (t - t_prev_) / h_prev_;
+  const double theta1 = 1.0 - theta;
+  const int last = pair_.stages - 1;
+  OdeState y;
+  for (int i = 0; i < 4; ++i) {
+    const double diff = y_[i] - y_prev_[i];
+    const double b = h_prev_ * k_[0][i] - diff;
+    const double c = diff - h_prev_ * k_[last][i] - b;
+    double dsum = 0.0;
+    for (int s = 0; s < pair_.stages; ++s) dsum += pair_.dense[s] * k_[s][i];
+    const double d = h_prev_ * dsum;
+    y[i] = y_prev_[i] + theta * (diff + theta1 * (b + theta * (c + theta1 * d)));
+  }
+  return y;
+}
+
+const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
+  if (t_out == t_out_) return y_out_;
+  if (h_ == 0.0) {  // started with no interval to go by
+    h_ = t_out - t_out_;
+    dir_ = h_ < 0.0 ? -1.0 : 1.0;
+    floor_ = step_floor * std::fabs(h_);
+  }
+  while (dir_ * (t_out - t_) > 0.0) step();
+  t_out_ = t_out;
+  y_out_ = t_out == t_ ? y_ : interpolate(t_out);
+  return y_out_;
 }
 
 }  // namespace secular

@@ -13,7 +13,11 @@
 // the step-size rule are those of Hairer, Norsett & Wanner, eqs. (II.4.11)
 // and (II.4.13): sc_i = tol (1 + max(|y0_i|, |y1_i|)), err = rms(d_i / sc_i),
 // h_new = h min(5, max(0.2, 0.9 err^(-1/(q+1)))) with q the lower order,
-// no growth right after a rejected step.
+// no growth right after a rejected step. Between the ends of a step the
+// solution is interpolated (dense output): for dopri5 by its continuous
+// extension of order 4 (Hairer, Norsett & Wanner, Section II.6, the
+// coefficients of their code DOPRI5), for bs32 by the cubic Hermite
+// polynomial through both ends and their slopes (order 3).
 #pragma once
 
 #include <array>
@@ -32,6 +36,8 @@ struct EmbeddedPair {
   std::array<std::array<double, max_rk_stages>, max_rk_stages> a;  // a[stage][earlier stage]
   std::array<double, max_rk_stages> b;        // the solution (higher order)
   std::array<double, max_rk_stages> b_error;  // higher minus lower order weights
+  // The dense output's fifth term, h sum d_s k_s; all zero: cubic Hermite.
+  std::array<double, max_rk_stages> dense;
 };
 
 // The pair of that name, or null; names in pair_names order ("dopri5, bs32").
@@ -54,36 +60,45 @@ struct IntegrationFault {
   double t;  // where it stopped
 };
 
-// Integrates dy/dt = f(y) with one pair and tolerance, from output time to
-// output time; each interval ends exactly on its output time (the last step
-// is cut short there, and the step size the control proposed is kept for
-// the next interval). Because every pair here reuses its last stage, the
-// last call of f made by advance_to is at the state it returns.
+// Integrates dy/dt = f(y) with one pair and tolerance and gives the solution
+// at output times, which must follow each other in one direction. The steps
+// go as far as the tolerance allows, past output times, and the solution at
+// an output time inside a step is interpolated, so that close output times
+// cost no extra steps (the caller evaluates the rates there if it needs
+// them).
 class AdaptiveIntegrator {
  public:
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f);
 
-  // Starts at (t, y) with f(y) = dy already known; the first step size is
-  // chosen by the rule of Hairer, Norsett & Wanner (Section II.4), which
-  // costs one evaluation, capped by the first output interval `span`.
+  // Starts at (t, y) with f(y) = dy already known; `span` is the first
+  // output interval, whose sign sets the direction and whose size bounds the
+  // first step (chosen by the rule of Hairer, Norsett & Wanner, Section II.4,
+  // which costs one evaluation) and sets the floor of the steps, 1e-10 of it.
   void start(double t, const OdeState& y, const OdeState& dy, double span);
 
-  // Advances to t_out (either direction); throws IntegrationFault.
+  // The solution at t_out; throws IntegrationFault.
   const OdeState& advance_to(double t_out);
 
-  const OdeState& state() const { return y_; }
-  const OdeState& rates() const { return dy_; }
-  double time() const { return t_; }
+  const OdeState& state() const { return y_out_; }
+  double time() const { return t_out_; }
   const IntegrationCount& count() const { return count_; }
 
  private:
   OdeState eval(const OdeState& y);
+  void step();  // one accepted step from (t_, y_), after any rejections
+  OdeState interpolate(double t) const;
 
   const EmbeddedPair& pair_;
   double tol_;
   OdeRates f_;
-  double t_ = 0.0, h_ = 0.0;
-  OdeState y_{}, dy_{};
+  double dir_ = 1.0, floor_ = 0.0, h_ = 0.0;
+  bool rejected_last_ = false;
+  // The last accepted step, from (t_prev_, y_prev_) over h_prev_ to (t_, y_).
+  double t_ = 0.0, t_prev_ = 0.0, h_prev_ = 0.0;
+  OdeState y_{}, dy_{}, y_prev_{};
+  std::array<OdeState, max_rk_stages> k_{};
+  double t_out_ = 0.0;
+  OdeState y_out_{};
   IntegrationCount count_;
 };
 
