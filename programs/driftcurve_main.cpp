@@ -12,6 +12,7 @@
 #include "secular/hill_radius.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
+#include "secular/sample_in_threads.hpp"
 #include "text/program.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
@@ -54,6 +55,10 @@ SecularOrbit nominal_orbit(const BodyState& s) {
 // step and the time.
 void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples& samples) {
   const auto copies = displace_body(nominal);
+  if (sample_orbits_in_threads(copies.data(), body_copies, body_slot, samples_per_orbit, samples,
+                               default_sum_threads()))
+    return;
+  // Refused somewhere: one copy after the other meets the first refusal.
   const std::string context = "step " + number_text(step) + " (t = " + number_text(t) + " years): ";
   for (int c = 0; c < body_copies; ++c)
     sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, samples, context, body_copy_name(c));

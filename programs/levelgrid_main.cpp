@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "secular/inverse_distance_sum.hpp"
 #include "secular/level_map.hpp"
+#include "secular/level_sweep.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "text/program.hpp"
 #include "secular/sampling_report.hpp"
@@ -51,27 +53,23 @@ int main(int argc, char** argv) {
     auto samples = std::make_unique<OrbitSamples>();
     sample_planets(planets.orbit.data(), np, level_first_planet_slot, ns, *samples);
 
-    // The body of every grid point: a and N as read, e and i from the sweep,
-    // P = N + w.
-    SecularOrbit body = start;
-
     io.open_append(1, "levelgrid.sal");
     static const auto line = text_layer::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
     programs::Progress progress("levelgrid", "blocks of w", 181, programs::Console::lines);
-    for (std::int32_t iw = 0; iw <= 180; ++iw) {
-      const double w = static_cast<double>(iw);
-      io.write_free(1, {"    "});
-      io.write_free(text_layer::stdout_unit, {"  w =  ", w});
-      body.P = start.N + w * deg_to_rad;
-      for (std::int32_t l = 0; l < level_eccentricities; ++l) {
-        body.e = static_cast<double>(l) * 0.01;
-        if (!level_inclination(K, body.e, body.i)) break;
-        sample_or_refuse(body, level_body_slot, ns, *samples, grid_point_context(iw, l), "the body");
-        const double r_total = level_potential_without_k2(*samples, planets.mass.data(), np, ns);
-        io.write_fields(1, line, {w, body.i / deg_to_rad, body.e, K, r_total});
+    // Grid points are computed in parallel and written here in order.
+    sweep_level_grid(*samples, planets.mass.data(), np, start, K, default_sum_threads(), [&](const LevelPoint& point) {
+      const double w = static_cast<double>(point.w);
+      if (point.l <= 0) {
+        if (point.w > 0) progress.advance(point.w);
+        io.write_free(1, {"    "});
+        io.write_free(text_layer::stdout_unit, {"  w =  ", w});
       }
-      progress.advance(iw + 1);
-    }
+      if (point.l < 0) return;
+      if (point.refused)  // meets the refusal again, to report it
+        sample_or_refuse(point.body, level_body_slot, ns, *samples, grid_point_context(point.w, point.l), "the body");
+      io.write_fields(1, line, {w, point.body.i / deg_to_rad, point.body.e, K, point.r_total});
+    });
+    progress.advance(181);
     io.close_unit(1);
   });
 }

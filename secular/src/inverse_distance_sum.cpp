@@ -1,11 +1,14 @@
 #include "secular/inverse_distance_sum.hpp"
 #include "secular/reference_loops.hpp"
 
-#include <cmath>
+#include <omp.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ring_kernels.hpp"
 
 namespace secular {
 
@@ -54,92 +57,202 @@ CloseApproach plain_sums(const RingPairs& r, int j_begin, int j_end, const doubl
   return close;
 }
 
-#if defined(__SSE2__)
+// One body sample against one planet ring, as the plain loop forms it: the
+// body samples left over after the last full group of lanes.
+unsigned single_sum(const double* bx, const double* by, const double* bz, const double* px, const double* py,
+                    const double* pz, int ns, bool watch, double radius, double* out) {
+  const double x = *bx, y = *by, z = *bz;
+  double acc = 0.0;
+  bool inside = false;
+  for (int l = 0; l < ns; ++l) {
+    const double dx = x - px[l];
+    const double dy = y - py[l];
+    const double dz = z - pz[l];
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (watch && d < radius) inside = true;
+    acc += 1.0 / d;
+  }
+  *out = acc;
+  return inside ? 1u : 0u;
+}
 
-// Four body samples j..j+3 of one copy against one planet ring at a time:
-// four independent sequential sums over l in two SSE2 registers. Square root
-// and division are correctly rounded in every lane, so each lane is the plain
-// loop's value bit for bit.
-constexpr int group = 4;
+struct PathKernel {
+  ring_kernels::RingKernel kernel;
+  int width;
+};
 
-template <bool Watch>
-CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, CopyPlanetTable& sums) {
-  CloseApproach close;
+PathKernel kernel_of(SumPath path) {
+  switch (path) {
+    case SumPath::sse2:
+      return {ring_kernels::ring_sums_sse2, ring_kernels::sse2_width};
+#if defined(SUITE_X86_KERNELS)
+    case SumPath::avx2:
+      return {ring_kernels::ring_sums_avx2, ring_kernels::avx2_width};
+    case SumPath::avx512:
+      return {ring_kernels::ring_sums_avx512, ring_kernels::avx512_width};
+#endif
+    default:
+      return {single_sum, 1};
+  }
+}
+
+// The work split into blocks of body samples: full groups of the kernel's
+// width first, then the samples left over one by one.
+struct Blocks {
+  int j_begin, full, width, count;
+  Blocks(const RingPairs& r, int w) : j_begin(r.j_begin), width(w) {
+    const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
+    full = n / w;
+    count = full + n % w;
+  }
+  int first_sample(int b) const { return b < full ? j_begin + b * width : j_begin + full * width + (b - full); }
+  int samples(int b) const { return b < full ? width : 1; }
+};
+
+// Block b of copy c against every planet: the sum of body sample j and planet
+// p goes to rows[(j - j0) * stride + p]. Returns the loop position of the
+// last close pair of the block, or -1.
+long block_sums(const RingPairs& r, const PathKernel& k, const Blocks& blocks, int b, int c,
+                const double* hill_radius, double* rows, int stride) {
   const OrbitSamples& s = *r.samples;
-  const __m128d one = _mm_set1_pd(1.0);
-  int j = r.j_begin;
-  for (; j + group <= r.j_end; j += group) {
-    for (int c = 0; c < r.copies; ++c) {
-      const int body = r.first_body_slot + c;
-      const __m128d x01 = _mm_loadu_pd(s.x_ring(body) + j);
-      const __m128d x23 = _mm_loadu_pd(s.x_ring(body) + (j + 2));
-      const __m128d y01 = _mm_loadu_pd(s.y_ring(body) + j);
-      const __m128d y23 = _mm_loadu_pd(s.y_ring(body) + (j + 2));
-      const __m128d z01 = _mm_loadu_pd(s.z_ring(body) + j);
-      const __m128d z23 = _mm_loadu_pd(s.z_ring(body) + (j + 2));
-      for (int p = 0; p < r.planets; ++p) {
-        const int planet = r.first_planet_slot + p;
-        const double* px = s.x_ring(planet);
-        const double* py = s.y_ring(planet);
-        const double* pz = s.z_ring(planet);
-        __m128d acc01 = _mm_setzero_pd();
-        __m128d acc23 = _mm_setzero_pd();
-        __m128d radius = _mm_set1_pd(Watch ? hill_radius[p] : 0.0);
-        int inside = 0;
-        for (int l = 0; l < r.ns; ++l) {
-          const __m128d xl = _mm_set1_pd(px[l]);
-          const __m128d yl = _mm_set1_pd(py[l]);
-          const __m128d zl = _mm_set1_pd(pz[l]);
-          const __m128d dx01 = _mm_sub_pd(x01, xl), dx23 = _mm_sub_pd(x23, xl);
-          const __m128d dy01 = _mm_sub_pd(y01, yl), dy23 = _mm_sub_pd(y23, yl);
-          const __m128d dz01 = _mm_sub_pd(z01, zl), dz23 = _mm_sub_pd(z23, zl);
-          const __m128d d01 = _mm_sqrt_pd(_mm_add_pd(
-              _mm_add_pd(_mm_mul_pd(dx01, dx01), _mm_mul_pd(dy01, dy01)), _mm_mul_pd(dz01, dz01)));
-          const __m128d d23 = _mm_sqrt_pd(_mm_add_pd(
-              _mm_add_pd(_mm_mul_pd(dx23, dx23), _mm_mul_pd(dy23, dy23)), _mm_mul_pd(dz23, dz23)));
-          if constexpr (Watch) {
-            inside |= _mm_movemask_pd(_mm_cmplt_pd(d01, radius)) |
-                      (_mm_movemask_pd(_mm_cmplt_pd(d23, radius)) << 2);
-          }
-          acc01 = _mm_add_pd(acc01, _mm_div_pd(one, d01));
-          acc23 = _mm_add_pd(acc23, _mm_div_pd(one, d23));
-        }
-        alignas(16) double a[group];
-        _mm_store_pd(a, acc01);
-        _mm_store_pd(a + 2, acc23);
-        for (int k = 0; k < group; ++k) sums[c][p] += a[k];
-        if constexpr (Watch) {
-          // Only the latest body sample of the group with a close pair counts.
-          for (int k = group - 1; k >= 0; --k) {
-            if (inside & (1 << k)) {
-              const long key = triple_key(r, j + k, c, p);
-              if (key > close.key) close = {key, p};
-              break;
-            }
-          }
-        }
-      }
+  const int j0 = blocks.first_sample(b), n = blocks.samples(b);
+  const int body = r.first_body_slot + c;
+  const double* bx = s.x_ring(body) + j0;
+  const double* by = s.y_ring(body) + j0;
+  const double* bz = s.z_ring(body) + j0;
+  const ring_kernels::RingKernel kernel = n == k.width ? k.kernel : single_sum;
+  const bool watch = hill_radius != nullptr;
+  double out[ring_kernels::avx512_width];
+  long key = -1;
+  for (int p = 0; p < r.planets; ++p) {
+    const int planet = r.first_planet_slot + p;
+    const unsigned inside = kernel(bx, by, bz, s.x_ring(planet), s.y_ring(planet), s.z_ring(planet), r.ns, watch,
+                                   watch ? hill_radius[p] : 0.0, out);
+    for (int q = 0; q < n; ++q) rows[q * stride + p] = out[q];
+    if (inside != 0) {
+      int last = 31 - __builtin_clz(inside);  // the latest body sample with a close pair
+      const long here = triple_key(r, j0 + last, c, p);
+      if (here > key) key = here;
     }
   }
-  // The remaining body samples, after all grouped ones, in the plain order.
-  const CloseApproach tail = plain_sums<Watch>(r, j, r.j_end, hill_radius, sums);
-  if (tail.key > close.key) close = tail;
-  return close;
+  return key;
 }
 
-#else
-
-template <bool Watch>
-CloseApproach grouped_sums(const RingPairs& r, const double* hill_radius, CopyPlanetTable& sums) {
-  return plain_sums<Watch>(r, r.j_begin, r.j_end, hill_radius, sums);
+CloseApproach close_of(const RingPairs& r, long key) {
+  if (key < 0) return CloseApproach{};
+  return CloseApproach{key, static_cast<int>(key % r.planets)};
 }
 
-#endif
+// One thread: each block's sums are added to sums[c][p] as soon as they are
+// formed, body sample by body sample.
+long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* hill_radius, CopyPlanetTable& sums) {
+  const Blocks blocks(r, k.width);
+  double rows[ring_kernels::avx512_width * max_planets];
+  long key = -1;
+  for (int b = 0; b < blocks.count; ++b) {
+    const int n = blocks.samples(b);
+    for (int c = 0; c < r.copies; ++c) {
+      const long here = block_sums(r, k, blocks, b, c, hill_radius, rows, max_planets);
+      if (here > key) key = here;
+      for (int p = 0; p < r.planets; ++p)
+        for (int q = 0; q < n; ++q) sums[c][p] += rows[q * max_planets + p];
+    }
+  }
+  return key;
+}
+
+// Several threads: (block, copy) items in parallel, every (j, c, p) sum kept
+// in its own place, then added to sums[c][p] in order j by one thread.
+long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill_radius, CopyPlanetTable& sums,
+                     int threads) {
+  const Blocks blocks(r, k.width);
+  const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
+  const int stride = r.copies * r.planets;
+  // Kept between calls: the evolution tool allocates nothing once running.
+  static thread_local std::vector<double> per_sample;
+  if (per_sample.size() < static_cast<std::size_t>(n) * stride) per_sample.resize(static_cast<std::size_t>(n) * stride);
+  double* table = per_sample.data();
+  const int items = blocks.count * r.copies;
+  long key = -1;
+#pragma omp parallel for num_threads(threads) schedule(dynamic) reduction(max : key)
+  for (int item = 0; item < items; ++item) {
+    const int b = item / r.copies, c = item % r.copies;
+    double* rows = table + static_cast<std::size_t>(blocks.first_sample(b) - r.j_begin) * stride + c * r.planets;
+    const long here = block_sums(r, k, blocks, b, c, hill_radius, rows, stride);
+    if (here > key) key = here;
+  }
+  for (int j = 0; j < n; ++j)
+    for (int c = 0; c < r.copies; ++c)
+      for (int p = 0; p < r.planets; ++p) sums[c][p] += table[static_cast<std::size_t>(j) * stride + c * r.planets + p];
+  return key;
+}
+
+SumPath path_from_environment() {
+  SumPath path = SumPath::avx512;
+  if (const char* named = std::getenv("SUITE_SUM_PATH")) {
+    if (std::strcmp(named, "plain") == 0) path = SumPath::plain;
+    else if (std::strcmp(named, "sse2") == 0) path = SumPath::sse2;
+    else if (std::strcmp(named, "avx2") == 0) path = SumPath::avx2;
+  }
+  while (!sum_path_available(path)) path = static_cast<SumPath>(static_cast<int>(path) - 1);
+  return path;
+}
 
 }  // namespace
 
+bool sum_path_available(SumPath path) {
+  switch (path) {
+    case SumPath::plain:
+      return true;
+    case SumPath::sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+#if defined(SUITE_X86_KERNELS)
+    case SumPath::avx2:
+      return __builtin_cpu_supports("avx2");
+    case SumPath::avx512:
+      return __builtin_cpu_supports("avx512f");
+#endif
+    default:
+      return false;
+  }
+}
+
+SumPath chosen_sum_path() {
+  static const SumPath chosen = path_from_environment();
+  return chosen;
+}
+
+const char* sum_path_name(SumPath path) {
+  switch (path) {
+    case SumPath::plain: return "plain";
+    case SumPath::sse2: return "sse2";
+    case SumPath::avx2: return "avx2";
+    case SumPath::avx512: return "avx512";
+  }
+  return "plain";
+}
+
+int default_sum_threads() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
+
+CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius, CopyPlanetTable& sums,
+                                       SumPath path, int threads) {
+  if (path == SumPath::plain && threads <= 1) {
+    if (hill_radius != nullptr) return plain_sums<true>(rings, rings.j_begin, rings.j_end, hill_radius, sums);
+    plain_sums<false>(rings, rings.j_begin, rings.j_end, nullptr, sums);
+    return CloseApproach{};
+  }
+  const PathKernel k = kernel_of(path);
+  const long key = threads <= 1 ? sums_in_one_thread(rings, k, hill_radius, sums)
+                                : sums_in_threads(rings, k, hill_radius, sums, threads);
+  return close_of(rings, key);
+}
+
 void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums) {
-  grouped_sums<false>(rings, nullptr, sums);
+  add_inverse_distances_on(rings, nullptr, sums, chosen_sum_path(), default_sum_threads());
 }
 
 void add_inverse_distances_plain(const RingPairs& rings, CopyPlanetTable& sums) {
@@ -148,7 +261,7 @@ void add_inverse_distances_plain(const RingPairs& rings, CopyPlanetTable& sums) 
 
 CloseApproach add_inverse_distances_watched(const RingPairs& rings, const double* hill_radius,
                                             CopyPlanetTable& sums) {
-  return grouped_sums<true>(rings, hill_radius, sums);
+  return add_inverse_distances_on(rings, hill_radius, sums, chosen_sum_path(), default_sum_threads());
 }
 
 CloseApproach add_inverse_distances_watched_plain(const RingPairs& rings, const double* hill_radius,

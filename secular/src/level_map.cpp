@@ -18,15 +18,15 @@ bool level_inclination(double kozai, double e, double& i) {
 
 namespace {
 
-template <bool Plain>
-double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns) {
+double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns, bool plain, SumPath path,
+                 int threads) {
   if (np <= 0) return 0.0;
   CopyPlanetTable sums{};
   const RingPairs rings{&samples, level_body_slot, 1, level_first_planet_slot, np, ns, 0, ns};
-  if constexpr (Plain)
+  if (plain)
     add_inverse_distances_plain(rings, sums);
   else
-    add_inverse_distances(rings, sums);
+    add_inverse_distances_on(rings, nullptr, sums, path, threads);
   const double pairs = static_cast<double>(ns * ns);
   double total = 0.0;
   for (int p = 0; p < np; ++p) total += sums[0][p] * mass[p] / pairs;
@@ -36,12 +36,17 @@ double level_sum(const OrbitSamples& samples, const double* mass, int np, int ns
 }  // namespace
 
 double level_potential_without_k2(const OrbitSamples& samples, const double* mass, int np, int ns) {
-  return level_sum<false>(samples, mass, np, ns);
+  return level_sum(samples, mass, np, ns, false, chosen_sum_path(), default_sum_threads());
+}
+
+double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns, SumPath path,
+                                     int threads) {
+  return level_sum(samples, mass, np, ns, false, path, threads);
 }
 
 double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
                                         int ns) {
-  return level_sum<true>(samples, mass, np, ns);
+  return level_sum(samples, mass, np, ns, true, SumPath::plain, 1);
 }
 
 }  // namespace secular

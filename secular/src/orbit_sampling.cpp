@@ -97,6 +97,10 @@ double reduce_mean_anomaly(double M) {
 }
 
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples) {
+  sample_orbit_part(orbit, slot, ns, 0, ns, samples);
+}
+
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end, OrbitSamples& samples) {
   check_orbit(orbit);
   const double a = orbit.a, e = orbit.e, P = orbit.P;
   const double cos_N = std::cos(orbit.N), sin_N = std::sin(orbit.N);
@@ -105,7 +109,7 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
   double* xs = samples.x[slot].data();
   double* ys = samples.y[slot].data();
   double* zs = samples.z[slot].data();
-  for (int k = 0; k < ns; ++k) {
+  for (int k = k_begin; k < k_end; ++k) {
     const double j = static_cast<double>(k + 1);  // sample k sits at longitude (k+1)/ns turns
     const double lambda = (j / static_cast<double>(ns)) * two_pi;
     const double M = reduce_mean_anomaly(lambda - P);

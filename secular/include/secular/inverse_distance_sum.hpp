@@ -49,13 +49,39 @@ struct CloseApproach {
 
 // Adds, for every (j, c, p) in the loop order j, c, p, the sequential ns-term
 // sum over l (a local accumulator, l = 0..ns-1 in order) to sums[c][p].
-// Order fixed: see EXACTNESS. The body samples are taken four at a time,
-// each with its own accumulator, which gives the same doubles as the plain
-// loop.
+// Order fixed: see EXACTNESS. The fast form gives the same doubles as the
+// plain loop: vector lanes each take their own body sample (the loop over l
+// stays sequential in every lane), and threads each take whole body samples,
+// keeping every (j, c, p) sum apart until they are added to sums[c][p] in
+// order j. It takes chosen_sum_path() and default_sum_threads().
 void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums);
 
 // The same with the watch: hill_radius[p] is the radius of planet p (0-based).
 CloseApproach add_inverse_distances_watched(const RingPairs& rings, const double* hill_radius,
                                             CopyPlanetTable& sums);
+
+// The instruction sets the fast form can run the innermost loop on.
+enum class SumPath { plain, sse2, avx2, avx512 };
+
+// Whether this processor can run the path (asked once, at run time).
+bool sum_path_available(SumPath path);
+
+// The widest available path, unless the environment variable SUITE_SUM_PATH
+// names one ("plain", "sse2", "avx2" or "avx512"); a named path that the
+// processor lacks gives the widest available below it. Read once per run.
+SumPath chosen_sum_path();
+
+const char* sum_path_name(SumPath path);
+
+// Threads the fast form uses: OpenMP's count (OMP_NUM_THREADS, otherwise one
+// per core), and 1 inside a parallel region, where the caller already splits
+// the work.
+int default_sum_threads();
+
+// The fast form on one path with a given number of threads; with one thread
+// no parallel region is entered. hill_radius null: no watch (the result is
+// then {-1, -1}).
+CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius, CopyPlanetTable& sums,
+                                       SumPath path, int threads);
 
 }  // namespace secular

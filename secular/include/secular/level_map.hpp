@@ -7,6 +7,7 @@
 // np x ns^2 inverse distances (320 000 for 8 planets and 200 samples).
 #pragma once
 
+#include "secular/inverse_distance_sum.hpp"
 #include "secular/orbit_samples.hpp"
 #include "secular/secular_orbit.hpp"
 
@@ -31,5 +32,10 @@ bool level_inclination(double kozai, double e, double& i);
 // function without the factor k^2 that secular_potential applies (solar
 // masses per AU; times k^2 it is in AU^2/day^2). Order fixed: see EXACTNESS.
 double level_potential_without_k2(const OrbitSamples& samples, const double* mass, int np, int ns);
+
+// The same on a given path and number of threads (the form above takes
+// chosen_sum_path() and default_sum_threads()).
+double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns, SumPath path,
+                                     int threads);
 
 }  // namespace secular

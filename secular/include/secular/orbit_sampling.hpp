@@ -55,6 +55,10 @@ double solve_kepler(double M, double e);
 // the slot is then left partly written.
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples);
 
+// The same for samples k_begin..k_end-1 only (each sample depends on nothing
+// but the orbit and its number), so that a ring can be filled in parts.
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end, OrbitSamples& samples);
+
 // The reason a fault gives, in words ("an element is not finite", ...).
 const char* describe(SamplingFault::Reason reason);
 

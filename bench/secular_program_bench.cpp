@@ -1,0 +1,137 @@
+// Whole runs of driftcurve (8 planets, 1000 steps) and levelgrid (8 planets,
+// the full grid of 181 x 100 points) against the plain reference: the same
+// program with the vector lanes off (SUITE_SUM_PATH=plain) on one thread
+// (OMP_NUM_THREADS=1), which is the double sum exactly in the written order.
+// Each repetition times the reference and the default run (all cores, the
+// widest lanes) back to back and reports their ratio; the medians of the
+// repetitions are printed last. The machine may be shared, so the ratios
+// are what counts, not the absolute times.
+//
+// Usage: secular_program_bench [repetitions (3)] [driftcurve|levelgrid|both]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const planets8 =
+    "0.387 0.2056 7.005 48.33 77.46 1.66e-7\n0.723 0.0068 3.395 76.68 131.6 2.448e-6\n"
+    "1.000 0.0167 0.000 0.0 102.9 3.04e-6\n1.524 0.0934 1.850 49.56 336.1 3.227e-7\n"
+    "5.203 0.0484 1.304 100.47 14.73 9.548e-4\n9.537 0.0539 2.486 113.66 92.60 2.859e-4\n"
+    "19.19 0.0473 0.773 74.02 170.95 4.366e-5\n30.07 0.0086 1.770 131.78 44.96 5.151e-5\n";
+
+struct Tool {
+  std::string name;
+  std::string input;
+};
+
+std::vector<Tool> tools() {
+  return {{"driftcurve", std::string("masa central\n1.0\ncuerpo (1) Ceres\n2.7691 0.0760 10.594 80.305 153.902\n"
+                                     "numero de planetas\n8\nplanetas\n") +
+                             planets8 + "paso (anios) y numero de pasos\n100.0 1000\n"},
+          // |K| below sqrt(1 - 0.99^2): every block holds all 100 eccentricities.
+          {"levelgrid", std::string("cuerpo\n2.5 0.1 85.0 30.0 75.0\nnumero de planetas\n8\nplanetas\n") + planets8}};
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool in a fresh directory with `settings` added to the
+// environment; returns the seconds it took and leaves its output file text.
+double timed_run(const Tool& tool, const std::vector<std::string>& settings, std::string& output) {
+  const fs::path dir = fs::temp_directory_path() / ("secular-bench-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / (tool.name + ".ent"), std::ios::binary) << tool.input;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "SUITE_SUM_PATH" && name != "OMP_NUM_THREADS") env.push_back(entry);
+  }
+  env.insert(env.end(), settings.begin(), settings.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string exe = std::string(SUITE_BIN_DIR) + "/" + tool.name;
+  char* argv[] = {const_cast<char*>(tool.name.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0 || waitpid(pid, &status, 0) < 0 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s did not run\n", exe.c_str());
+    std::exit(1);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  output = slurp(dir / (tool.name + ".sal"));
+  fs::remove_all(dir);
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string which = argc > 2 ? argv[2] : "both";
+  std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+  const std::vector<std::string> reference = {"SUITE_SUM_PATH=plain", "OMP_NUM_THREADS=1"};
+  const std::vector<std::string> lanes_only = {"OMP_NUM_THREADS=1"};
+  for (const Tool& tool : tools()) {
+    if (which != "both" && which != tool.name) continue;
+    std::vector<double> plain_s, fast_s, lanes_s, ratio, lanes_ratio;
+    for (int r = 0; r < repetitions; ++r) {
+      std::string plain_out, fast_out, lanes_out;
+      const double plain = timed_run(tool, reference, plain_out);
+      const double fast = timed_run(tool, {}, fast_out);
+      const double lanes = timed_run(tool, lanes_only, lanes_out);
+      if (fast_out != plain_out || lanes_out != plain_out) {
+        std::fprintf(stderr, "%s: output differs from the plain reference\n", tool.name.c_str());
+        return 1;
+      }
+      plain_s.push_back(plain);
+      fast_s.push_back(fast);
+      lanes_s.push_back(lanes);
+      ratio.push_back(plain / fast);
+      lanes_ratio.push_back(plain / lanes);
+      std::printf("%-10s run %d: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
+                  tool.name.c_str(), r + 1, plain, lanes, plain / lanes, fast, plain / fast);
+      std::fflush(stdout);
+    }
+    std::printf("%-10s median: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
+                tool.name.c_str(), median(plain_s), median(lanes_s), median(lanes_ratio), median(fast_s),
+                median(ratio));
+  }
+  return 0;
+}
