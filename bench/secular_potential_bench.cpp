@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "secular/disturbing_function.hpp"
+#include "secular/inverse_distance_sum.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/reference_loops.hpp"
@@ -81,6 +82,38 @@ void BM_secular_potential_plain_loop(benchmark::State& state) {
   set_rate(state, 5.0 * 8 * 400 * 400);
 }
 BENCHMARK(BM_secular_potential_plain_loop)->Unit(benchmark::kMillisecond);
+
+// The double sum of one evaluation (5 copies, 8 planets, 400 samples) on
+// each instruction-set path and thread count, with the watch; the plain
+// single-thread loop above is the reference.
+void BM_double_sum_path(benchmark::State& state) {
+  const auto path = static_cast<SumPath>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  if (!sum_path_available(path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  Setup setup(first_planet_slot, 400);
+  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
+  for (auto _ : state) {
+    CopyPlanetTable sums{};
+    const CloseApproach close = add_inverse_distances_on(rings, setup.hill, sums, path, threads);
+    benchmark::DoNotOptimize(sums);
+    benchmark::DoNotOptimize(close);
+  }
+  set_rate(state, 5.0 * 8 * 400 * 400);
+  state.SetLabel(sum_path_name(path));
+}
+BENCHMARK(BM_double_sum_path)
+    ->ArgsProduct({{static_cast<long>(SumPath::plain), static_cast<long>(SumPath::sse2), static_cast<long>(SumPath::avx2),
+                    static_cast<long>(SumPath::avx512)},
+                   {1}})
+    ->Args({static_cast<long>(SumPath::avx2), 4})
+    ->Args({static_cast<long>(SumPath::avx2), 15})
+    ->ArgNames({"path", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 // One argument of perihelion of the level map with K small enough for all
 // 100 eccentricities: 100 body samplings and 100 * 200 * 200 * 8 distances.
