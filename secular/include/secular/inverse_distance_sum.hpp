@@ -4,9 +4,9 @@
 //
 // Cost: copies x planets x ns x (j_end - j_begin) inverse distances, each a
 // square root and a division (5 x np x ns^2 for one whole evaluation: 6.4
-// million for 8 planets and 400 samples); groups of four body samples in
-// SSE2 registers, bit-equal to the plain reference loop
-// (secular/reference_loops.hpp).
+// million for 8 planets and 400 samples); groups of 4 (SSE2), 8 (AVX2) or
+// 16 (AVX-512) body samples in vector lanes and body samples over threads,
+// bit-equal to the plain reference loop (secular/reference_loops.hpp).
 #pragma once
 
 #include <array>
