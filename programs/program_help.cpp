@@ -286,11 +286,15 @@ const ProgramHelp& properfreq_help() {
       "free frequency within a resolution width 1/T of a planetary one, 8 no free\n"
       "term. Times of the history are taken in years unless --years-per-unit.\n"
       "\n"
+      "Threads: --threads, else OMP_NUM_THREADS, else all cores; the files are the\n"
+      "same whatever the count.\n"
+      "\n"
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"properfreq: ...\"\n"
       "  2  an input or file error (a two-line report on standard error, as\n"
-      "     eccpeaks), or an argument the program does not take\n",
+      "     eccpeaks), or an argument the program does not take\n"
+      "\n" SUITE_PROGRESS_NOTE,
       {{"--threads", "N", "objects analysed by N threads at once (default: all)"},
        {"--frequencies", "FILE", "planetary frequencies: lines 'name arcsec/yr [0|1]'"},
        {"--years-per-unit", "Y", "the history's time unit in years (default 1)"},

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "progress.hpp"
 #include "proper/proper_history.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
@@ -102,6 +103,7 @@ int run_properfreq(const ProperfreqSettings& settings) {
     proper::ProperOptions options = settings.options;
     if (settings.fundamentals_file) options.fundamentals = read_fundamentals(*settings.fundamentals_file);
 
+    programs::Progress progress(name, "reading orbitas.sal", programs::Console::silent);
     proper::ProperHistory history;
     spectral::load_history(io, history);
     skipped = history.skipped_records;
@@ -112,6 +114,8 @@ int run_properfreq(const ProperfreqSettings& settings) {
     std::vector<proper::ProperElements> results(static_cast<std::size_t>(rows));
     std::exception_ptr failure;
     const int threads = settings.threads > 0 ? settings.threads : omp_get_max_threads();
+    long done = 0;
+    progress.count("objects", rows);
 #pragma omp parallel num_threads(threads)
     {
       proper::AnalysisWorkspace ws;
@@ -119,6 +123,8 @@ int run_properfreq(const ProperfreqSettings& settings) {
       for (std::int32_t r = 0; r < rows; ++r) {
         try {
           results[static_cast<std::size_t>(r)] = proper::analyse_proper(history, r, options, ws);
+#pragma omp critical(properfreq_progress)
+          progress.advance(++done);
         } catch (...) {
 #pragma omp critical(properfreq_failure)
           if (!failure) failure = std::current_exception();

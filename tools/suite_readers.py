@@ -12,6 +12,8 @@ them:
     read_pullslope(path)      pullslope.sal    -> list of PullslopeRun
     read_levelgrid(path)      levelgrid.sal    -> list of LevelGrid (2-D grids)
     read_history(path)        orbitas.sal      -> History
+    read_properfreq(path)     properfreq.sal   -> list of runs
+    read_properfreq_terms(path) properfreq.det -> list of runs
     read_file(path)           any of the above, chosen by the file name (READERS)
 
 The programs append, so a file may hold several runs; the readers return them
@@ -45,7 +47,7 @@ except ImportError as missing:
 __all__ = [
     "SuiteFileError", "FieldOverflowWarning", "ObjectReport", "PullslopeRun", "LevelGrid", "History",
     "read_track", "read_peaks", "read_peak_reports", "read_driftcurve", "read_pullslope",
-    "read_levelgrid", "read_history", "read_file", "reader_for", "READERS",
+    "read_levelgrid", "read_history", "read_properfreq", "read_properfreq_terms", "read_file", "reader_for", "READERS",
     "ecc_vector", "inc_vector",
 ]
 
@@ -680,6 +682,86 @@ def inc_vector(i, node):
     return i * np.cos(w), i * np.sin(w)
 
 
+# ---- properfreq.sal, properfreq.det -------------------------------------------
+
+_PROPER = _Layout([("object", 12, "i"), ("a", 12, "f"), ("e_p", 12, "f"), ("i_p", 12, "f"),
+                   ("g", 15, "f"), ("s", 15, "f"), ("sigma_e", 12, "f"), ("sigma_i", 12, "f"),
+                   ("sigma_g", 12, "f"), ("sigma_s", 12, "f"), ("n_z", 4, "i"), ("n_zeta", 7, "i"),
+                   ("flag", 5, "i")])
+# The term records: fixed columns (kind 's': the signal's name), then the
+# term's name right-aligned in a field as wide as the longest name needs.
+_PROPER_TERM_FIELDS = [("object", 12, "i"), ("signal", 7, "s"), ("term", 5, "i"), ("arcsec", 14, "f"),
+                       ("cycles", 18, "f"), ("amplitude", 18, "f"), ("phase", 12, "f"),
+                       ("sigma_arcsec", 16, "f"), ("sigma_amplitude", 12, "f")]
+_PROPER_TERM_DTYPE = np.dtype([(n, np.int64 if k == "i" else "U4" if k == "s" else np.float64)
+                               for n, _, k in _PROPER_TERM_FIELDS] + [("name", "U40")])
+
+
+def _proper_runs(path, title, parse):
+    """The runs of a properfreq table: each starts at its two '#' header lines."""
+    lines = _Lines(path)
+    runs, rows, header = [], None, 0
+    for number, text in enumerate(lines.lines, 1):
+        if text.startswith("# properfreq: " + title):
+            if rows is not None:
+                runs.append(rows)
+            rows, header = [], 1
+        elif header == 1:
+            if not text.startswith("#"):
+                raise lines.error(number, "the column labels expected after the title line")
+            header = 0
+        elif rows is None:
+            raise lines.error(number, "a record before the header lines")
+        else:
+            rows.append(parse(lines, number, text))
+    if rows is not None:
+        runs.append(rows)
+    lines.warn_overflows()
+    return runs
+
+
+def read_properfreq(path):
+    """properfreq.sal: one run per pair of header lines; one row per object:
+    object, a (mean, AU), e_p, i_p (degrees), g, s (arcsec/yr), sigma_e,
+    sigma_i, sigma_g, sigma_s (the uncertainties, NaN when unknown), n_z and
+    n_zeta (terms found in z and zeta) and flag (bits 1, 2, 4, 8 for z: another
+    term within the uncertainties, strongest term forced, free frequency within
+    a resolution width of a planetary one, no free term; x16 for zeta). e_p and
+    g are NaN when z has no free term, i_p and s when zeta has none."""
+    return [_PROPER.array(rows) for rows in
+            _proper_runs(path, "free terms", lambda lines, number, text: _PROPER.parse(lines, number, text))]
+
+
+def read_properfreq_terms(path):
+    """properfreq.det: one run per pair of header lines; one row per term:
+    object, signal ('z' or 'zeta'), term (1, 2, ... strongest first), arcsec
+    and cycles (the frequency in arcsec/yr and cycles/yr), amplitude (of z:
+    dimensionless; of zeta: degrees), phase (degrees, of the term at t = 0),
+    sigma_arcsec, sigma_amplitude, and name ('free', a planetary frequency
+    such as 'g6', a combination such as '2g6-g5', or '-')."""
+    fixed = sum(w for _, w, _ in _PROPER_TERM_FIELDS)
+
+    def parse(lines, number, text):
+        name = text[fixed:].strip()
+        if len(text) <= fixed or not name or " " in name:
+            raise lines.error(number, f"expected a term record with its name after column {fixed}: "
+                                      f"{text.strip()[:40]!r}")
+        row, at = [], 0
+        for field, w, kind in _PROPER_TERM_FIELDS:
+            piece = text[at:at + w]
+            at += w
+            if kind == "s":
+                if piece.strip() not in ("z", "zeta"):
+                    raise lines.error(number, f"column 'signal' holds {piece.strip()!r}, not z or zeta")
+                row.append(piece.strip())
+            else:
+                row.append(lines.integer_field(number, piece, field) if kind == "i" else
+                           lines.field(number, piece, field))
+        return tuple(row) + (name,)
+
+    return [np.array(rows, dtype=_PROPER_TERM_DTYPE) for rows in _proper_runs(path, "terms", parse)]
+
+
 # ---- which reader for which file ----------------------------------------------
 
 # (file name pattern, reader); the first match wins. Add the readers of new
@@ -694,6 +776,8 @@ READERS = [
     ("pullslope.sal", read_pullslope),
     ("levelgrid.sal", read_levelgrid),
     ("orbitas.sal", read_history),
+    ("properfreq.sal", read_properfreq),
+    ("properfreq.det", read_properfreq_terms),
 ]
 
 
