@@ -8,12 +8,24 @@ namespace proper {
 namespace {
 
 constexpr int newton_steps = 8;
+// Newton steps stop below this share of an FFT bin: the joint fit that
+// follows takes the frequency the rest of the way.
+constexpr double newton_tolerance = 1e-6;
 
+// The smallest length 2^a 3^b 5^c (FFTW's fast sizes) of at least
+// pad_factor x the grid.
 std::size_t padded_length(std::int32_t grid_length, int pad_factor) {
-  std::size_t p = 16;
-  const auto want = static_cast<std::size_t>(grid_length) * static_cast<std::size_t>(std::max(pad_factor, 1));
-  while (p < want) p *= 2;
-  return p;
+  const auto want = std::max<std::size_t>(
+      16, static_cast<std::size_t>(grid_length) * static_cast<std::size_t>(std::max(pad_factor, 1)));
+  std::size_t best = 16;
+  while (best < want) best *= 2;
+  for (std::size_t p5 = 1; p5 < best; p5 *= 5)
+    for (std::size_t p3 = p5; p3 < best; p3 *= 3) {
+      std::size_t p = p3;
+      while (p < want) p *= 2;
+      best = std::min(best, p);
+    }
+  return best;
 }
 
 // S(omega) = sum w r exp(-i omega u) and its first two derivatives in omega.
@@ -78,7 +90,7 @@ Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>
     if (next == omega) break;
     const WindowedSum trial = windowed_sum(f, r, next, ph);
     if (std::norm(trial.s) < std::norm(ws_sum.s)) break;
-    const bool small = std::abs(next - omega) < 1e-13 * bin + 1e-300;
+    const bool small = std::abs(next - omega) < newton_tolerance * bin;
     omega = next;
     ws_sum = trial;
     if (small) break;

@@ -88,34 +88,54 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
   // (p = 0, 1) carry the whole normal matrix and gradient: the Jacobian's
   // columns e_j, i e_j and i s c_j e_j enter only through them.
   std::vector<std::complex<double>> pair_sums(3 * K * K), term_sums(2 * K);
+  // The weights times s and s^2, and the diagonal pairs' sums (conj(e_j) e_j
+  // = 1), fixed for the whole fit.
+  std::vector<double> w1(n), w2(n);
+  double d0 = 0, d1 = 0, d2 = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double s = f.u[k] / half;
+    w1[k] = w[k] * s;
+    w2[k] = w1[k] * s;
+    d0 += w[k];
+    d1 += w1[k];
+    d2 += w2[k];
+  }
   double damping = initial_damping;
   for (int it = 0; it < max_iterations; ++it) {
     out.iterations = it + 1;
-    std::fill(pair_sums.begin(), pair_sums.end(), std::complex<double>{});
-    std::fill(term_sums.begin(), term_sums.end(), std::complex<double>{});
-    double d0 = 0, d1 = 0, d2 = 0;  // the diagonal pairs: conj(e_j) e_j = 1
-    for (std::size_t k = 0; k < n; ++k) {
-      const double s = f.u[k] / half;
-      const double w0 = w[k], w1 = w0 * s, w2 = w1 * s;
-      d0 += w0;
-      d1 += w1;
-      d2 += w2;
-      const double rr = ws.residual[k].real(), ri = ws.residual[k].imag();
-      for (std::size_t j = 0; j < K; ++j) {
-        const std::complex<double> ej = ws.phasor[j * n + k];
+    const std::complex<double>* r = ws.residual.data();
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::complex<double>* ej = ws.phasor.data() + j * n;
+      double r0r = 0, r0i = 0, r1r = 0, r1i = 0;
+      for (std::size_t k = 0; k < n; ++k) {
         // conj(e_j) r
-        const double xr = ej.real() * rr + ej.imag() * ri, xi = ej.real() * ri - ej.imag() * rr;
-        term_sums[2 * j] += std::complex<double>(w0 * xr, w0 * xi);
-        term_sums[2 * j + 1] += std::complex<double>(w1 * xr, w1 * xi);
-        for (std::size_t l = j + 1; l < K; ++l) {
-          const std::complex<double> el = ws.phasor[l * n + k];
-          const double pr = ej.real() * el.real() + ej.imag() * el.imag();
-          const double pi = ej.real() * el.imag() - ej.imag() * el.real();
-          std::complex<double>* S = &pair_sums[3 * (j * K + l)];
-          S[0] += std::complex<double>(w0 * pr, w0 * pi);
-          S[1] += std::complex<double>(w1 * pr, w1 * pi);
-          S[2] += std::complex<double>(w2 * pr, w2 * pi);
+        const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+        const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+        r0r += w[k] * xr;
+        r0i += w[k] * xi;
+        r1r += w1[k] * xr;
+        r1i += w1[k] * xi;
+      }
+      term_sums[2 * j] = {r0r, r0i};
+      term_sums[2 * j + 1] = {r1r, r1i};
+      for (std::size_t l = j + 1; l < K; ++l) {
+        const std::complex<double>* el = ws.phasor.data() + l * n;
+        double s0r = 0, s0i = 0, s1r = 0, s1i = 0, s2r = 0, s2i = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+          // conj(e_j) e_l
+          const double pr = ej[k].real() * el[k].real() + ej[k].imag() * el[k].imag();
+          const double pi = ej[k].real() * el[k].imag() - ej[k].imag() * el[k].real();
+          s0r += w[k] * pr;
+          s0i += w[k] * pi;
+          s1r += w1[k] * pr;
+          s1i += w1[k] * pi;
+          s2r += w2[k] * pr;
+          s2i += w2[k] * pi;
         }
+        std::complex<double>* S = &pair_sums[3 * (j * K + l)];
+        S[0] = {s0r, s0i};
+        S[1] = {s1r, s1i};
+        S[2] = {s2r, s2i};
       }
     }
     ws.normal.assign(m * m, 0.0);

@@ -6,7 +6,14 @@ namespace proper {
 
 namespace {
 
-constexpr std::int32_t resync_steps = 64;
+// A block of 256 grid steps; its table of phasors is built from 16 coarse and
+// 16 fine ones.
+constexpr std::int32_t fine_steps = 16;
+constexpr std::int32_t block_steps = fine_steps * fine_steps;
+
+std::complex<double> product(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 }  // namespace
 
@@ -55,24 +62,28 @@ void phasors(const SignalFrame& f, double omega, std::complex<double>* out) {
     }
     return;
   }
-  // u_k = u_0 + grid_k * step: advance over the grid, write where a sample lies.
+  // u = u_0 + (block_steps b + j) step: the phasor of the block's start
+  // times that of j steps, j = 16 c + d taken as the product of two from
+  // sin and cos.
+  std::complex<double> coarse[fine_steps], fine[fine_steps], within[block_steps];
+  for (std::int32_t j = 0; j < fine_steps; ++j) {
+    const double a = omega * (j * f.step);
+    fine[j] = {std::cos(a), std::sin(a)};
+    const double b = omega * ((j * fine_steps) * f.step);
+    coarse[j] = {std::cos(b), std::sin(b)};
+  }
+  for (std::int32_t j = 0; j < block_steps; ++j) within[j] = product(coarse[j / fine_steps], fine[j % fine_steps]);
   const double u0 = f.u[0];
-  const std::complex<double> advance{std::cos(omega * f.step), std::sin(omega * f.step)};
-  std::complex<double> e{};
-  std::int32_t g = -1;  // grid position that e belongs to
+  std::int32_t block = -1;
+  std::complex<double> start{};
   for (std::int32_t k = 0; k < f.n; ++k) {
-    const std::int32_t target = f.grid[static_cast<std::size_t>(k)];
-    while (g < target) {
-      ++g;
-      if (g % resync_steps == 0) {
-        const double a = omega * (u0 + g * f.step);
-        e = {std::cos(a), std::sin(a)};
-      } else {
-        e = {e.real() * advance.real() - e.imag() * advance.imag(),
-             e.real() * advance.imag() + e.imag() * advance.real()};
-      }
+    const std::int32_t g = f.grid[static_cast<std::size_t>(k)];
+    if (g / block_steps != block) {
+      block = g / block_steps;
+      const double a = omega * (u0 + (block * block_steps) * f.step);
+      start = {std::cos(a), std::sin(a)};
     }
-    out[k] = e;
+    out[k] = product(start, within[g % block_steps]);
   }
 }
 

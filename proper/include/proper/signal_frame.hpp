@@ -35,10 +35,11 @@ struct SignalFrame {
 SignalFrame make_frame(const ComplexSignal& s, std::size_t first, std::size_t last);
 
 // out[k] = exp(i omega u_k), omega in radians per time unit. On a uniform
-// grid the phasor advances by one product per grid step and is recomputed
-// from sin and cos every `resync_steps` steps, which keeps its error near
-// 1e-14; otherwise every sample takes its own sin and cos. Deterministic:
-// the same inputs give the same bits whatever the thread.
+// grid each phasor is a product of three from sin and cos (the start of its
+// block of 256 grid steps, and its step within the block as 16 c + d), a few
+// units in the last place from the direct value at about 50 sin and cos
+// pairs per 5100 samples; otherwise every sample takes its own sin and cos.
+// Deterministic: the same inputs give the same bits whatever the thread.
 void phasors(const SignalFrame& f, double omega, std::complex<double>* out);
 
 }  // namespace proper
