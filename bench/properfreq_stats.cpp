@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "proper/proper_elements.hpp"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   long total = 0, ok_all = 0, ok_g = 0, ok_s = 0, ok_e = 0, ok_i = 0, ok_named = 0, covered = 0, flagged = 0,
        bad_flagged = 0;
   double seconds = 0;
+  std::map<int, long> flags;  // flag value -> objects
   for (int seed = 1; seed <= seeds; ++seed) {
     proper::ModelSettings ms;
     ms.seed = static_cast<std::uint64_t>(seed);
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
       ok_named += names;
       covered += cover;
       flagged += p.flag != 0;
+      ++flags[p.flag];
       bad_flagged += !all && p.flag != 0;
       if (!all && std::getenv("SHOW"))
         std::printf("seed %d obj %d g %.4f (%.2e, sig %.2e) s %.4f (%.2e, sig %.2e) e %.2e i %.2e nz %zu nzeta %zu flag %d\n",
@@ -93,6 +96,9 @@ int main(int argc, char** argv) {
               pct(ok_all), pct(ok_g), pct(ok_s), pct(ok_e), pct(ok_i), pct(ok_named));
   std::printf("uncertainties cover the error %.1f %%  flagged %.1f %%  failures flagged %ld of %ld\n",
               pct(covered), pct(flagged), bad_flagged, total - ok_all);
+  std::printf("flags:");
+  for (const auto& [flag, count] : flags) std::printf("  %d: %ld", flag, count);
+  std::printf("\n");
   std::printf("time per object %.2f ms (one thread)\n", 1e3 * seconds / static_cast<double>(total));
   return 0;
 }

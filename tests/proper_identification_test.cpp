@@ -49,13 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"forced_strongest", false,
                    {{28.245, 0.2, 1e-5, 1e-6}, {33.0, 0.05, 1e-5, 1e-6}},
                    {"g6", "free"}, 1, proper::flag_forced_strongest},
-        // 2g6 - g5 = 52.233: named only when weaker than the fundamentals' terms.
+        // 2g6 - g5 = 52.233 and 2g6 - g8 = 55.817: named only when weaker than a
+        // quarter of the strongest fundamental term.
         NamingCase{"combination_weaker", false,
                    {{40.0, 0.1, 1e-5, 1e-6}, {28.245, 0.02, 1e-5, 1e-6}, {52.233, 1e-3, 1e-5, 1e-6}},
                    {"free", "g6", "2g6-g5"}, 0, 0},
         NamingCase{"combination_stronger_is_free", false,
                    {{52.24, 0.1, 1e-5, 1e-6}, {28.245, 0.02, 1e-5, 1e-6}},
                    {"free", "g6"}, 0, 0},
+        NamingCase{"combination_weaker_than_forced_but_free", false,
+                   {{4.257, 0.04, 1e-5, 1e-6}, {55.83, 0.02, 1e-5, 1e-6}, {28.245, 0.01, 1e-5, 1e-6}},
+                   {"g5", "free", "g6"}, 1, proper::flag_forced_strongest},
         NamingCase{"unresolved", false,
                    {{28.4, 0.1, 1e-5, 1e-6}, {4.257, 0.02, 1e-5, 1e-6}},
                    {"free", "g5"}, 0, proper::flag_unresolved},

@@ -75,7 +75,7 @@ Identification identify_terms(const std::vector<TermEstimate>& terms, const std:
     }
   }
   for (std::size_t j = 0; j < n; ++j) {
-    if (kind[j] == 2 && !(terms[j].amplitude < strongest_fundamental)) {
+    if (kind[j] == 2 && !(terms[j].amplitude < rules.combination_share * strongest_fundamental)) {
       kind[j] = 0;
       id.label[j] = "-";
     }

@@ -33,6 +33,8 @@ struct IdentificationRules {
   double tolerance = 0.05;        // arcsec/yr: a term this close to a frequency takes its name
   double resolution = 0;          // arcsec/yr: 1/T of the span
   double unresolved_widths = 1;   // flag_unresolved within this many resolution widths
+  double combination_share = 0.25;  // a combination is named only below this share of
+                                    // the strongest fundamental term's amplitude
 };
 
 struct Identification {
@@ -43,9 +45,10 @@ struct Identification {
 
 // `terms` strongest first. `own` holds the fundamentals of the signal (g for
 // z, s for zeta); for zeta `others` holds g, whose differences shift an s
-// (s6 + g5 - g6); for z it is empty. A term named after a combination counts
-// as forced only when it is weaker than the strongest term named after a
-// fundamental (a combination's amplitude is of second order in the forced ones).
+// (s6 + g5 - g6); for z it is empty. A term takes a combination's name only
+// when its amplitude is below rules.combination_share of the strongest term
+// named after a fundamental: a combination's amplitude is of second order in
+// the forced ones, and a stronger term there is taken for the free one.
 Identification identify_terms(const std::vector<TermEstimate>& terms, const std::vector<Fundamental>& own,
                               const std::vector<Fundamental>& others, const IdentificationRules& rules);
 
