@@ -97,23 +97,52 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double A_abs = o.vm_abs + p.rho_c * p.vn;
   const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
 
-  // The direct scan's distance from the same exact value. Per sample, its
-  // cosine and sine differ from those of the model angle by the epoch's
-  // deviation from the ideal grid, the rounding of f_k (k df (1 + u) over up
-  // to (n - 1) / 2 turns), its own angle (two products and the remainder by
-  // the rounded 2 pi: 3u of the angle) and the sine-cosine error.
+  // The direct scan's distance from the same exact value, in four steps.
+  // (i) Its cosines and sines differ from those of the model angles, per
+  // sample, by the epoch's deviation from the ideal grid, the rounding of
+  // f_k (k df (1 + u) over up to (n - 1) / 2 turns), its own angle (two
+  // products and the remainder by the rounded 2 pi: 3u of the angle) and
+  // the sine-cosine error. The exact CCE on the sums of its own values s'
+  // then differs from the model's by the same identity as above.
   const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
   const double e = 2 * pi * p.fk * o.dev_max * 1.01 + pi * (o.n - 1) * u * 1.01 +
                    3 * u * 2 * pi * o.t_max * p.fk * 1.01 + sincos_error_units * u;
-  const double sum1 = W * (e + g_n * (1 + e));
-  const double sum2 = W * (2 * e + e * e + g_n1 * (1 + e) * (1 + e));
-  const double rho_z = p.zn + dz;
-  const Bounded bSc{p.rho_c, sum1}, bSs{p.rho_c, sum1};
-  const Bounded bScc{W, sum2}, bSss{W, sum2}, bScs{W / 2, sum2};
-  const double sum_y = o.y_abs * (e + g_n * (1 + e));
-  const Bounded bSyc{o.vm_abs * p.rho_c + rho_z, sum_y}, bSys{o.vm_abs * p.rho_c + rho_z, sum_y};
+  const double dS1 = W * e, dS2 = W * (2 * e + e * e), dSy = o.y_abs * e;  // sums of c, of c^2, of y c
+  const double dz_i = std::sqrt(2.0) * (dSy + o.vm_abs * dS1);
+  const double eta_i = 2 * (dS2 + (2 * p.rho_c + dS1) * dS1);
+  const double gap_i = gap - eta_i;  // smaller eigenvalue of H', at least
+  if (!(gap_i > 0)) return inf;
+  const double r_i = dz_i + eta_i * vb;
+  const double dF_i = 2 * vb * dz_i + eta_i * vb * vb + r_i * r_i / gap_i;
+  const double vb1 = vb + r_i / gap_i;                 // |(B', C')|
+  const double rho1 = p.rho_c + dS1;                   // |(Sc', Ss')|
+  const double Ab1 = o.vm_abs + rho1 * vb1;            // |A'|
+  const double dA_i = p.rho_c * (r_i / gap_i) + dS1 * vb1 * std::sqrt(2.0);
+  const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
+  const double E_i = dF_i + o.w_minus_1 * (2 * Ab * dA_i + dA_i * dA_i);
+
+  // (ii) Its sums carry the summation errors sigma; the exact solution p~
+  // of its system on them, put into the model sum over its own values,
+  // moves Q by 2 p'(sigma_b - sigma_M p~) + 2 (W - 1) A' dA + dp' M_W dp,
+  // with |dp| <= ||M_1^-1|| (|sigma_b| + ||sigma_M|| |p~|) and
+  // ||M_1^-1|| <= (1 + |(Sc, Ss)|)^2 max(1, 1 / l_min(H)).
+  const double sig1 = g_n * W * (1 + e), sig2 = g_n1 * W * (1 + e) * (1 + e), sigy = g_n * o.y_abs * (1 + e);
+  const double inv_M1 = (1 + rho1) * (1 + rho1) * std::max(1.0, 1 / gap_i);
+  const double p_abs = Ab1 + vb1;
+  const double sig_M = 2 * sig1 + 2 * sig2;
+  const double dp_ii = inv_M1 * (std::sqrt(2.0) * sigy + sig_M * p_abs) * (1 + 1e-6);
+  const double vb2 = vb1 + dp_ii, Ab2 = Ab1 + dp_ii;  // |(B~, C~)|, |A~|
+  const double E_ii = 2 * (std::sqrt(2.0) * vb1 * sigy + sig1 * std::sqrt(2.0) * (Ab1 * vb2 + vb1 * Ab2) + 2 * sig2 * vb1 * vb2) +
+                      2 * o.w_minus_1 * Ab2 * dp_ii + 3 * W * dp_ii * dp_ii;
+
+  // (iii) Its Cramer solve in floating point, fosyl's order, on its sums
+  // (inputs exact, only the roundings): a running error bound.
+  const double rho2 = rho1 + sig1;
+  const double zy = o.vm_abs * rho2 + p.zn + dz + dz_i + sigy * std::sqrt(2.0);  // |(Syc, Sys)|, each
+  const Bounded bSc{rho2, 0}, bSs{rho2, 0};
+  const Bounded bScc{W * (1 + 3 * e) + sig2, 0}, bSss{W * (1 + 3 * e) + sig2, 0}, bScs{W * (0.5 + 2 * e) + sig2, 0};
+  const Bounded bSyc{zy, 0}, bSys{zy, 0};
   const Bounded bvm{o.vm_abs, 0};
-  // fosyl's Cramer solve, in its order.
   const Bounded M1 = bScc * bSss - bScs * bScs;
   const Bounded M2 = bSc * bSss - bScs * bSs;
   const Bounded M3 = bSc * bScs - bScc * bSs;
@@ -124,21 +153,28 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const Bounded numA = (bvm * M1 - bSc * N1) + bSs * N2;
   const Bounded numB = (N1 - bvm * M2) + bSs * P1;
   const Bounded numC = ((bScc * bSys - bSyc * bScs) - bSc * P1) + bvm * M3;
-  // The exact D is the determinant of H (the constant's weight taken as 1).
-  const double d_low = p.d_abs - e_det - D.e;
+  // The exact D on its sums is the determinant of their H, at least the
+  // square of its smaller eigenvalue.
+  const double sig_H = 2 * (sig2 + (2 * rho2 + sig1) * sig1);
+  const double l_d = gap_i - sig_H;
+  const double d_low = (l_d > 0 ? l_d * l_d : 0) - D.e;
   if (!(d_low > 0)) return inf;
-  const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
-  const double Ae = quotient_error(numA, Ab, D.e, d_low);
-  const double Be = quotient_error(numB, vb, D.e, d_low);
-  const double Ce = quotient_error(numC, vb, D.e, d_low);
-  // The model sum Q = sum w_j m_j^2 with |m_j| <= |A| + |(B, C)|.
-  const double M = Ab + vb;
-  const double dm = Ae + Be + Ce + (2 * vb + Be + Ce) * e + g_2 * (Ab + 2 * vb + Ae + Be + Ce);
-  const double Qe = 2 * dm * W * M + W * dm * dm + g_n1 * W * (M + dm) * (M + dm);
-  const double Qm = W * M * M;
+  const double Ae = quotient_error(numA, Ab2, D.e, d_low);
+  const double Be = quotient_error(numB, vb2, D.e, d_low);
+  const double Ce = quotient_error(numC, vb2, D.e, d_low);
+  const double dp_iii = Ae + Be + Ce;
+  const double E_iii = 2 * (Ae * o.vm_abs + (Be + Ce) * zy) + 2 * dp_iii * (3 * dp_ii + o.w_minus_1 * Ab2) +
+                       3 * W * dp_iii * dp_iii;
+
+  // (iv) Its model sum: m_j = (A + B c_j) + C s_j rounded twice, squared,
+  // weighted and summed in order; then Q - vm^2 and the division by var.
+  const double mb = Ab2 + Ae + std::sqrt(2.0) * (vb2 + Be + Ce);  // |m_j|
+  const double dm = g_2 * (Ab2 + Ae + 2 * (vb2 + Be + Ce));
+  const double E_iv = 2 * dm * W * mb + W * dm * dm + g_n1 * W * (mb + dm) * (mb + dm);
+  const double Qm = W * (mb + dm) * (mb + dm);
   const double vm2 = o.vm_abs * o.vm_abs;
-  const double num_e = Qe + u * vm2 + u * (Qm + Qe + vm2 * (1 + u));
-  const double E_dir = num_e / o.var + u * (p.est_abs + E_fft + num_e / o.var);
+  const double num_e = E_i + E_ii + E_iii + E_iv;
+  const double E_dir = (num_e + u * vm2 + u * (Qm + vm2 * (1 + u))) / o.var + u * (p.est_abs + E_fft + num_e / o.var) * 2;
 
   const double bound = bound_safety * (E_fft + E_dir);
   return std::isfinite(bound) ? bound : inf;
