@@ -3,7 +3,7 @@
 // FFTs of length 2(n - 1) and an error bound per point, O(n log n), then an
 // exact fosyl only at the points of every peak test the bounds cannot rule
 // out). Both give the same lines, bit for bit: every decision and every
-// written number of the screened scan comes from exact fits.
+// written number of the screened scan comes from exact fits (docs/EXACTNESS.md).
 #pragma once
 
 #include <cstdint>

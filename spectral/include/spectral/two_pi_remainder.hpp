@@ -12,7 +12,8 @@
 // rounded up: rounding is monotone and q is a double, so the estimate is q or
 // q + 1, never q - 1; q + 1 gives the remainder minus 2pi, which one addition
 // of 2pi (exact again) puts right. The sign of x is kept, as fmod keeps it.
-// Tested bit for bit against std::fmod on many millions of arguments.
+// Tested bit for bit against std::fmod on many millions of arguments
+// (docs/EXACTNESS.md).
 #pragma once
 
 #include <bit>
