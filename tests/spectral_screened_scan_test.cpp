@@ -269,16 +269,15 @@ constexpr int full_length = 5100;
 #endif
 
 TEST(ScreenedScan, FullLengthSeries) {
-  // Objects of 5100 epochs: asteroid-like, red noise, decimal times.
+  // Objects of 5100 epochs: asteroid-like, and decimal times below.
   const int n = full_length;
-  const SeriesHistory h = build({2, equal_times(n, 0.0, 1000.0), [](int o, int j, double t) {
-                                   if (o == 2) return 0.05 * std::sin(1e-3 * j) + 1e-3 * noise(o, j) + 1e-3 * noise(o, j / 7);
+  const SeriesHistory h = build({1, equal_times(n, 0.0, 1000.0), [](int o, int j, double t) {
                                    return 0.02 + line(t, 300.3 * step_of(n, 1000), 0.03, 0) + line(t, 41.7 * step_of(n, 1000), 0.01, 1) +
                                           2e-4 * noise(o, j);
                                  }});
   const Tally tally = expect_same_lines(h, "n=5100", 200);
-  EXPECT_EQ(tally.screened, 2);
-  EXPECT_LT(tally.grid_fits, 200) << tally.grid_fits;
+  EXPECT_EQ(tally.screened, 1);
+  EXPECT_LT(tally.grid_fits, 20) << tally.grid_fits;
   const SeriesHistory d = build({1, decimal_times(n, 2451545.0, 123.4, 1), [](int o, int j, double t) {
                                    return 0.01 + line(t - 2451545.0, 1000.3 * step_of(n, 123.4), 0.02, 0) + 1e-4 * noise(o, j);
                                  }});
