@@ -61,7 +61,7 @@ TEST_P(Targets, HoldOnGeneratedHistories) {
     spectral::load_history(io, history);
   }
   std::filesystem::current_path(home);
-  ASSERT_EQ(history.rows.size(), static_cast<std::size_t>(c.objects));
+  ASSERT_EQ(history.object_of_row.size(), static_cast<std::size_t>(c.objects));
 
   const proper::ProperOptions opt;
   proper::AnalysisWorkspace ws;

@@ -115,23 +115,20 @@ ProperElements analyse_signals(std::int32_t object, const ComplexSignal& z, cons
 
 ProperElements analyse_proper(const ProperHistory& history, std::int32_t row, const ProperOptions& options,
                               AnalysisWorkspace& ws) {
-  const ProperRow& r = history.rows[static_cast<std::size_t>(row)];
-  const std::size_t n = r.epoch.size();
+  const std::int32_t length = history.series_length[static_cast<std::size_t>(row)];
   ComplexSignal z, zeta;
-  z.t.resize(n);
-  z.value.resize(n);
-  z.index = r.epoch;
-  zeta.value.resize(n);
   double a_sum = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const ProperSample& s = r.sample[k];
-    z.t[k] = history.time[static_cast<std::size_t>(r.epoch[k])];
-    z.value[k] = {s.k, s.h};
-    zeta.value[k] = {s.q, s.p};
-    a_sum += s.a;
+  for (std::int32_t e = 0; e < length; ++e) {
+    if (!history.has_record(row, e)) continue;
+    z.t.push_back(history.time[static_cast<std::size_t>(e)]);
+    z.index.push_back(e);
+    z.value.emplace_back(history.k.cell(row, e), history.h.cell(row, e));
+    zeta.value.emplace_back(history.q.cell(row, e), history.p.cell(row, e));
+    a_sum += history.a.cell(row, e);
   }
   zeta.t = z.t;
   zeta.index = z.index;
+  const std::size_t n = z.t.size();
   const double mean_a = n > 0 ? a_sum / static_cast<double>(n) : nan;
   return analyse_signals(history.object_of_row[static_cast<std::size_t>(row)], z, zeta, mean_a, options, ws);
 }

@@ -1,6 +1,8 @@
 // The orbit history as properfreq holds it: the objects of the first epoch by
-// row (the line search's row rules), the epoch times, and per row only the
-// epochs in which the object has a record, with its vectors z and zeta.
+// row (the line search's row rules), the epoch times, and per row and epoch
+// the vectors z = (k, h) and zeta = (q, p) and the semimajor axis, with a mark
+// of the epochs in which the object has a record. The tables are the line
+// search's, growing by blocks of epochs: about rows x epochs x 40 bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,26 +10,23 @@
 
 #include "spectral/load_history.hpp"
 #include "spectral/row_index.hpp"
+#include "spectral/series_table.hpp"
 
 namespace proper {
-
-// One record of an object: eccentricity vector (k, h), inclination vector
-// (q, p) in degrees, and the semimajor axis in AU.
-struct ProperSample {
-  double k = 0, h = 0, q = 0, p = 0, a = 0;
-};
-
-struct ProperRow {
-  std::vector<std::int32_t> epoch;   // epochs with a record, increasing (0-based)
-  std::vector<ProperSample> sample;  // the record of each of those epochs
-};
 
 class ProperHistory final : public spectral::HistorySink {
  public:
   std::vector<std::int32_t> object_of_row;  // object number of each row
-  std::vector<ProperRow> rows;
   std::vector<double> time;                 // epoch times
+  std::vector<std::int32_t> series_length;  // per row: 1 + last epoch with a record, 0 if none
   std::int64_t skipped_records = 0;         // records of objects not in the first epoch
+  spectral::SeriesTable k, h, q, p, a;      // q, p in degrees, a in AU
+
+  // Whether row `row` has a record in epoch `epoch` (0-based).
+  bool has_record(std::int32_t row, std::int32_t epoch) const {
+    const auto& bits = present_[static_cast<std::size_t>(row)];
+    return (bits[static_cast<std::size_t>(epoch / 64)] >> (epoch % 64)) & 1u;
+  }
 
   void set_objects(std::vector<std::int32_t> objects) override;
   void add_epoch(double t) override;
@@ -37,6 +36,7 @@ class ProperHistory final : public spectral::HistorySink {
 
  private:
   spectral::RowIndex row_of_object_;
+  std::vector<std::vector<std::uint64_t>> present_;  // per row, one bit per epoch
 };
 
 }  // namespace proper
