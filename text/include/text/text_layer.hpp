@@ -32,9 +32,11 @@ class TextLayer {
   // The program's name, shown by the wide report's locator line.
   void set_program_name(std::string_view name) { program_name_ = name; }
 
-  // Open modes: an existing file for reading (missing is an error); a file
-  // for reading that is created empty when missing; a file for writing after
-  // its existing content, created when missing.
+  // Open modes. open_existing: an existing file for reading (missing is an
+  // error). open_default: opens or creates, the mode without a status: a file
+  // for reading from its start, created empty when missing (the first read
+  // then meets its end). open_append: a file for writing after its existing
+  // content, created when missing.
   void open_existing(int unit, std::string_view name);
   void open_default(int unit, std::string_view name);
   void open_append(int unit, std::string_view name);
