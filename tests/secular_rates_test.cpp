@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Planets, SecularLinearTheory,
                          ::testing::Values(LinearCase{2.5, 5.2, 9.54e-4}, LinearCase{1.0, 9.5, 2.86e-4},
                                            LinearCase{9.5, 5.2, 9.54e-4}));
 
-// The derivative table's grouping per century and the evolution tool's per
-// year are the same equations.
+// pullslope's grouping per century (secular_rates_per_century) and driftcurve's per
+// year (secular_rates) are the same equations, grouped apart.
 TEST(SecularRates, CenturyGroupingAgreesWithTheYearly) {
   PotentialSlopes s;
   s.S_e = 2.9e-9;
