@@ -4,7 +4,7 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps configure test demo install sanitize bench clean
+.PHONY: all build deps configure test demo install sanitize fuzz bench clean
 
 all: build
 
@@ -34,6 +34,10 @@ sanitize: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 	@ctest --preset dev -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (default 60), two at a time.
+fuzz: deps
+	@scripts/run-fuzz.sh $${FUZZ_SECONDS:-60} $${FUZZ_AT_ONCE:-2}
 
 bench: build
 	@scripts/run-bench.sh build/bin

@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
     const int np = planets.used();
 
     const SecularOrbit start = to_radians(input);
-    const double K = kozai_constant(start.e, start.i);
-    if (std::isnan(K))
-      throw text_layer::ProgramError("the body's e = " + number_text(input.e) + " and i = " + number_text(input.i) +
-                                " deg give no constant sqrt(1 - e^2) cos i");
+    const double K = kozai_constant_of(input);
 
     auto samples = std::make_unique<OrbitSamples>();
     sample_planets(planets.orbit.data(), np, level_first_planet_slot, ns, *samples);

@@ -1,68 +1,12 @@
 // trackcopy: asks for one object number and copies that object's element
 // records of the orbit history, with its eccentricity vector (k, h) and
 // inclination vector (q, p), into "trk" + four digits + ".dat".
-#include <limits>
-#include <string>
-
-#include "history/history.hpp"
-#include "text/program.hpp"
-#include "extract/track_file_name.hpp"
+#include "extract/track_copy.hpp"
 #include "program_help.hpp"
+#include "text/program.hpp"
 
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::trackcopy_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
-  using namespace text_layer;
-  using namespace orbit_history;
-  return run_program("trackcopy", Dialect::compact, [](TextLayer& io) {
-    // The header labels end in the columns of the record's fields; the text
-    // is 170 characters, trailing blanks included.
-    std::string header =
-        "        t          a          e       i    nodo  argper anomed   obj     k         h            q"
-        "          p";
-    header.resize(170, ' ');
-
-    io.write_free(stdout_unit, {"Este programa lee los archivos orbitas.sal"});
-    io.write_free(stdout_unit, {"y genera elementos t a e i nod w M N k h q p"});
-    io.write_free(stdout_unit, {});
-    io.write_free(stdout_unit, {"Ingrese el numero de objeto"});
-    // A null answer ("," or "/") leaves the number as it was: start from a
-    // value no object has, so that it is refused rather than taken as 0.
-    constexpr std::int32_t no_answer = std::numeric_limits<std::int32_t>::min();
-    std::int32_t object = no_answer;
-    io.read_free(stdin_unit, {object});
-    if (object == no_answer) throw ProgramError("no object number from 0 to 9999 was given");
-    const std::string track_file = extract::track_file_name(object);
-
-    orbit_history::open_history(io);
-    const int track_unit = 2;
-    io.open_append(track_unit, track_file);
-    io.write_free(track_unit, {std::string_view(header)});
-    orbit_history::skip_history_header(io);
-
-    static const FieldFormat record = FieldFormat::parse("(F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)");
-    orbit_history::EpochBlock block;
-    orbit_history::ObjectElements o;
-    while (orbit_history::read_epoch_record(io, block)) {
-      // The copy ends at the first epoch without a record of the object
-      // (a block with n = 0 included; a negative n has no records and the
-      // scan goes on).
-      std::int32_t others = 0;
-      for (std::int32_t r = 0; r < block.n; ++r) {
-        orbit_history::read_object_record(io, o);
-        if (o.number != object) {
-          ++others;
-          continue;
-        }
-        const ElementSet& el = o.elements;
-        const auto [k, h] = orbit_history::ecc_vector(el.e, el.node, el.argper);
-        const auto [q, p] = orbit_history::inc_vector(el.i, el.node);
-        io.write_fields(track_unit, record,
-                        {block.t, el.a, el.e, el.i, el.node, el.argper, el.M, o.number, k, h, q, p});
-      }
-      if (others == block.n) break;
-    }
-    orbit_history::close_history(io);
-    io.close_unit(track_unit);
-  });
+  return text_layer::run_program("trackcopy", text_layer::Dialect::compact, extract::copy_track);
 }

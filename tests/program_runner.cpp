@@ -1,7 +1,9 @@
 #include "program_runner.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,7 +66,8 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
 namespace {
 
 RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text, bool closed_pipe,
-              const std::vector<std::string>& environment = {}, const std::vector<std::string>& args = {}) {
+              const std::vector<std::string>& environment = {}, const std::vector<std::string>& args = {},
+              const RunOptions& options = {}) {
   // Standard streams go through files kept outside the working directory,
   // so that the directory holds only what the program left there.
   ScratchDir io;
@@ -97,10 +100,21 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
     std::vector<char*> argv{const_cast<char*>(tool.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    if (options.close_stdin) close(0);
+    if (options.close_stdout) close(1);
+    if (options.memory_limit > 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(options.memory_limit),
+                                   static_cast<rlim_t>(options.memory_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
   if (closed_pipe) close(pipe_ends[1]);
+  if (options.signal != 0) {
+    usleep(static_cast<useconds_t>(options.signal_after_ms) * 1000);
+    kill(pid, options.signal);
+  }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   RunResult r;
@@ -128,6 +142,11 @@ RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, con
 
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
   return run(tool, dir, stdin_text, true);
+}
+
+RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,
+                        std::string_view stdin_text) {
+  return run(tool, dir, stdin_text, false, {}, {}, options);
 }
 
 }  // namespace suite_test

@@ -53,6 +53,18 @@ RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, con
 RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir,
                                     std::string_view stdin_text = {});
 
+// How a run's surroundings differ from a plain console run.
+struct RunOptions {
+  bool close_stdin = false;       // descriptor 0 closed at the start
+  bool close_stdout = false;      // descriptor 1 closed at the start
+  long memory_limit = 0;          // bytes of address space, 0: no limit
+  int signal = 0;                 // a signal sent to the run...
+  int signal_after_ms = 0;        // ...this long after its start
+};
+
+RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,
+                        std::string_view stdin_text = {});
+
 std::string fixture_path(const std::string& name);
 std::string read_file(const std::filesystem::path& path);
 

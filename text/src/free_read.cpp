@@ -6,6 +6,7 @@
 // Numbers are scanned by their grammar and converted with std::from_chars,
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
+#include <algorithm>
 #include <unistd.h>
 
 #include <array>
@@ -343,6 +344,7 @@ class FreeReader {
 }  // namespace
 
 bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_branch) {
+  last_unit_ = unit;
   last_was_read_ = true;
   any_formatted_ = true;
   format_in_force_ = "list io";
@@ -412,6 +414,7 @@ void TextLayer::take_input(int unit, std::uint64_t bytes, long lines) {
 }
 
 std::string TextLayer::read_text_line(int unit) {
+  last_unit_ = unit;
   last_was_read_ = true;
   any_sequential_ = true;
   any_formatted_ = true;
@@ -428,18 +431,27 @@ std::string TextLayer::read_text_line(int unit) {
     u.eof_flag = true;
     fail(ErrorKind::end_in_text_line);
   }
+  // Only the first 76 columns can reach the text: the rest of the line is
+  // passed over, never held, however long the line is. One column more is
+  // kept to see the carriage return of a line of exactly 76.
+  constexpr std::size_t kept_columns = 77;
   std::string line;
+  std::size_t length = 0;
+  auto keep = [&](const char* b, std::size_t n) {
+    if (line.size() < kept_columns) line.append(b, std::min(n, kept_columns - line.size()));
+    length += n;
+  };
   for (;;) {
     const char* b = u.buf.data() + u.pos;
     const void* nl = std::memchr(b, '\n', u.end - u.pos);
     if (nl) {
       std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
-      line.append(b, n);
+      keep(b, n);
       u.pos += n + 1;
       ++u.line;
       break;
     }
-    line.append(b, u.end - u.pos);
+    keep(b, u.end - u.pos);
     u.pos = u.end;
     if (u.fill(lookahead) == 0) {
       // A last line without its line end is still a whole line.
@@ -447,7 +459,7 @@ std::string TextLayer::read_text_line(int unit) {
       break;
     }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
 
   // Of the line's first columns, the last ones the variable keeps (with a
   // short line padded first where the dialect pads it), then blanks to fill.

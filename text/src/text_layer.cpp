@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 #include "text/free_write.hpp"
+#include "interruption.hpp"
 #include "unit_stream.hpp"
 
 namespace text_layer {
@@ -19,6 +23,16 @@ namespace {
 constexpr std::size_t file_buffer = std::size_t{1} << 20;
 constexpr std::size_t console_buffer = std::size_t{1} << 12;
 constexpr std::size_t write_out_at = std::size_t{1} << 16;
+// A file's output is written out at least this often (seconds), so that a
+// slow run, or one stopped by a signal or a power cut, keeps its finished
+// lines.
+constexpr std::int64_t write_out_every = 1;
+
+std::int64_t now_seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec);
+}
 
 std::unique_ptr<TextLayer::Unit> standard_unit(int number, int fd, bool reading) {
   auto u = std::make_unique<TextLayer::Unit>();
@@ -50,6 +64,17 @@ int open_file(int unit, std::string_view name, int flags, const char* operation)
   return fd;
 }
 
+// A read buffer of the file's own size when it is small (an input file of a
+// few lines needs no megabyte), of file_buffer otherwise; the buffer grows
+// when a read needs more.
+std::size_t read_buffer_size(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<std::uint64_t>(st.st_size) < file_buffer)
+    return std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, console_buffer);
+  return file_buffer;
+}
+
 }  // namespace
 
 TextLayer::TextLayer(Dialect dialect) : dialect_(dialect) {
@@ -65,13 +90,14 @@ TextLayer::Unit* TextLayer::find(int unit) {
 }
 
 TextLayer::Unit& TextLayer::open_unit(int unit, bool for_reading) {
+  interruption::UnitChange change;
   if (unit < 0 || unit >= static_cast<int>(units_.size()) || unit == stdin_unit || unit == stdout_unit)
     throw std::logic_error("unit number not available for files");
   if (units_[static_cast<std::size_t>(unit)]) throw std::logic_error("unit already open");
   auto u = std::make_unique<Unit>();
   u->number = unit;
   u->reading = for_reading;
-  if (for_reading) u->buf.resize(file_buffer);
+  u->written_out_at = now_seconds();
   units_[static_cast<std::size_t>(unit)] = std::move(u);
   return *units_[static_cast<std::size_t>(unit)];
 }
@@ -80,6 +106,7 @@ void TextLayer::open_existing(int unit, std::string_view name) {
   int fd = open_file(unit, name, O_RDONLY, "open_existing");
   Unit& u = open_unit(unit, true);
   u.fd = fd;
+  u.buf.resize(read_buffer_size(fd));
   u.name = std::string(name);
 }
 
@@ -97,6 +124,7 @@ void TextLayer::open_default(int unit, std::string_view name) {
   fd = open_file(unit, name, O_RDONLY, "open_default");
   Unit& u = open_unit(unit, true);
   u.fd = fd;
+  u.buf.resize(read_buffer_size(fd));
   u.name = std::string(name);
 }
 
@@ -110,6 +138,7 @@ void TextLayer::open_append(int unit, std::string_view name) {
 void TextLayer::close_unit(int unit) {
   Unit* u = find(unit);
   if (!u || u->standard) throw std::logic_error("close of a unit that is not open");
+  interruption::UnitChange change;
   std::unique_ptr<Unit> owned = std::move(units_[static_cast<std::size_t>(unit)]);
   int err = owned->reading ? 0 : owned->write_out();
   if (::close(owned->fd) != 0 && err == 0) err = errno;
@@ -134,6 +163,7 @@ TextLayer::Unit& TextLayer::output(int unit) {
 }
 
 void TextLayer::flush_stdout() {
+  interruption::UnitChange change;
   Unit& out = *units_[stdout_unit];
   if (int err = out.write_out(); err != 0) {
     TextError e(ErrorKind::write_failed, stdout_unit, {}, 0, std::strerror(err));
@@ -143,10 +173,17 @@ void TextLayer::flush_stdout() {
 }
 
 void TextLayer::put(Unit& u, std::string_view text) {
+  interruption::UnitChange change;
   u.pending.append(text);
   // The console shows each record as it is written; files are written out
-  // in large pieces.
-  if (u.standard || u.pending.size() >= write_out_at) {
+  // in large pieces, and at least once a second.
+  bool due = u.standard || u.pending.size() >= write_out_at;
+  if (!due) {
+    const std::int64_t now = now_seconds();
+    due = now - u.written_out_at >= write_out_every;
+    if (due) u.written_out_at = now;
+  }
+  if (due) {
     if (int err = u.write_out(); err != 0) {
       TextError e(ErrorKind::write_failed, u.number, u.name, 0, std::strerror(err));
       e.operation = "write";
@@ -156,6 +193,7 @@ void TextLayer::put(Unit& u, std::string_view text) {
 }
 
 void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<const Value> values) {
+  last_unit_ = unit;
   last_was_read_ = false;
   any_sequential_ = true;
   any_formatted_ = true;
@@ -168,6 +206,7 @@ void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<cons
 }
 
 void TextLayer::write_free(int unit, std::span<const Value> values) {
+  last_unit_ = unit;
   last_was_read_ = false;
   any_formatted_ = true;
   format_in_force_ = "list io";
@@ -178,6 +217,7 @@ void TextLayer::write_free(int unit, std::span<const Value> values) {
 }
 
 int TextLayer::stop_program() {
+  interruption::UnitChange change;
   for (std::size_t n = 0; n < units_.size(); ++n) {
     if (units_[n] && !units_[n]->standard) close_unit(static_cast<int>(n));
   }
@@ -186,6 +226,7 @@ int TextLayer::stop_program() {
 }
 
 void TextLayer::close_all_quietly() noexcept {
+  interruption::UnitChange change;
   for (auto& u : units_) {
     if (!u) continue;
     if (!u->reading) u->write_out();
@@ -193,6 +234,46 @@ void TextLayer::close_all_quietly() noexcept {
       ::close(u->fd);
       u.reset();
     }
+  }
+}
+
+std::vector<TextError> TextLayer::close_all_reporting() noexcept {
+  interruption::UnitChange change;
+  std::vector<TextError> failures;
+  for (auto& u : units_) {
+    if (!u) continue;
+    int err = u->reading ? 0 : u->write_out();
+    if (!u->standard) {
+      if (::close(u->fd) != 0 && err == 0 && !u->reading) err = errno;
+    }
+    if (err != 0) {
+      try {
+        TextError e(ErrorKind::write_failed, u->number, u->name, 0, std::strerror(err));
+        e.operation = "close_unit";
+        failures.push_back(std::move(e));
+      } catch (...) {
+        // No room to say it: the first report still goes out.
+      }
+    }
+    if (!u->standard) u.reset();
+  }
+  return failures;
+}
+
+TextError TextLayer::out_of_memory() const {
+  const Unit* u = last_unit_ >= 0 && last_unit_ < static_cast<int>(units_.size())
+                      ? units_[static_cast<std::size_t>(last_unit_)].get()
+                      : nullptr;
+  TextError e(ErrorKind::no_memory, last_unit_, u ? u->name : std::string());
+  e.operation = last_was_read_ ? "read" : "write";
+  return e;
+}
+
+void TextLayer::write_out_all_for_signal() noexcept {
+  for (auto& u : units_) {
+    if (!u || u->reading || u->pending.empty()) continue;
+    std::size_t written;
+    write_all(u->fd, u->pending.data(), u->pending.size(), written);
   }
 }
 

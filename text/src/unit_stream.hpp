@@ -52,8 +52,11 @@ struct TextLayer::Unit {
   long line = 1;             // line of the read position, from 1
   std::uint64_t dropped = 0; // bytes of the file before buf[0]
 
-  // Output not yet written out.
+  // Output not yet written out, and when output was last written out
+  // (monotonic seconds), so that a slow run passes each line on at least
+  // once a second.
   std::string pending;
+  std::int64_t written_out_at = 0;
 
   // Makes at least `want` bytes available from the read position, unless
   // the data ends first; returns how many are available.

@@ -26,7 +26,10 @@ struct PlanetTable {
   int used() const { return count > 0 ? count : 0; }
 };
 
-// A header line, then the central mass in solar masses.
+// Values that the computation cannot use are refused (text_layer::ProgramError
+// naming the field and the value) as soon as they are read.
+
+// A header line, then the central mass in solar masses (positive, finite).
 double read_central_mass(text_layer::TextLayer& io, int unit);
 
 // A header line, then a e i N P.
@@ -34,11 +37,15 @@ BodyElements read_body(text_layer::TextLayer& io, int unit);
 
 // A header line, then the planet count; a count above `capacity` is refused
 // (text_layer::ProgramError) before any planet record is read. Then a header line
-// and one record a e i N P m per planet.
+// and one record a e i N P m per planet (the mass finite).
 void read_planets(text_layer::TextLayer& io, int unit, int capacity, PlanetTable& planets);
 
-// A header line, then the time step in years and the number of steps.
+// A header line, then the time step in years (finite) and the number of steps.
 void read_steps(text_layer::TextLayer& io, int unit, double& dt, std::int32_t& nsteps);
+
+// The Kozai-type constant sqrt(1 - e^2) cos i of the body as read; a
+// non-finite e or i, or an e that gives no constant, is refused.
+double kozai_constant_of(const BodyElements& body);
 
 // The body's orbit with its angles converted to radians.
 SecularOrbit to_radians(const BodyElements& body);

@@ -23,6 +23,7 @@ enum class ErrorKind {
   bad_integer,        // wide: an integer variable given anything but sign and digits
   read_failed,        // a read that the system refused
   write_failed,       // a write or close that the system refused
+  no_memory,          // the tables of the run could not be given the memory they need
 };
 
 struct TextError : std::runtime_error {

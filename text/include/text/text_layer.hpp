@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/dialect.hpp"
 #include "text/field_format.hpp"
@@ -98,11 +99,24 @@ class TextLayer {
   // The report that fail() prints for `error`, from the layer's present state.
   std::string error_report(const TextError& error) const;
 
-  // Closes every unit, ignoring failures (for the program's own refusals).
+  // Closes every unit, ignoring failures (for the destructor).
   void close_all_quietly() noexcept;
+  // Writes out and closes every unit on the error path; returns the write-out
+  // failures, each to be reported after the run's first report.
+  std::vector<TextError> close_all_reporting() noexcept;
+  // The reports of such failures, one after the other.
+  std::string lost_output_reports(const std::vector<TextError>& failures);
+
+  // Writes out what every output unit holds with nothing but system calls,
+  // for the end of a run by a signal.
+  void write_out_all_for_signal() noexcept;
 
   // Writes out what standard output holds.
   void flush_console() { flush_stdout(); }
+
+  // The error that stands for an allocation that failed: the unit of the
+  // last read or write call, where the run was.
+  TextError out_of_memory() const;
 
   struct Unit;  // an open stream; defined in the implementation
 
@@ -126,6 +140,7 @@ class TextLayer {
   bool last_was_read_ = false;
   bool any_sequential_ = false;
   bool any_formatted_ = false;
+  int last_unit_ = stdout_unit;  // unit of the last read or write call
 };
 
 }  // namespace text_layer

@@ -1,0 +1,199 @@
+// What the programs do when things go wrong around them: output lost on the
+// error path is reported, closed standard descriptors, files with carriage
+// returns alone as line ends, header lines of any length, allocation
+// failures, and runs stopped by SIGINT or SIGTERM. Each case runs the real
+// program in a fresh directory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.hpp"
+
+namespace {
+
+using suite_test::RunOptions;
+using suite_test::RunResult;
+using suite_test::ScratchDir;
+
+const std::string headers = "  historia de prueba\n  t  n / obj  a  e  i  nodo  argper  anomed\n";
+const std::string object7 = "7 2.5 0.1 10.0 0.0 0.0 45.0\n";
+
+std::string example(const std::string& name) { return suite_test::read_file(suite_test::fixture_path("../../examples/" + name)); }
+
+// A copy of the example input of a secular tool with its last line replaced.
+std::string with_steps(const std::string& steps) {
+  std::string text = example("driftcurve.ent");
+  text.erase(text.rfind("100.0 300"));
+  return text + steps + "\n";
+}
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// ---- output lost on the error path ----------------------------------------------
+
+// The run fails on its input; the track file, which cannot take its lines,
+// is reported after the input error.
+TEST(ErrorPathWriteOut, TrackcopyReportsTheLostTrackFile) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", headers + "0.0 1\n" + object7 + "1.0 2\n" + object7);
+  ASSERT_EQ(symlink("/dev/full", (dir.path() / "trk0007.dat").c_str()), 0);
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "list in: end of file\n"
+            "apparent state: unit 1 named orbitas.sal\n"
+            "last format: list io\n"
+            "lately reading sequential formatted external IO\n"
+            "write: No space left on device\n"
+            "apparent state: unit 2 named trk0007.dat\n"
+            "lately writing sequential formatted external IO\n");
+}
+
+// A refusal of the program's own comes first, then the lost output.
+TEST(ErrorPathWriteOut, DriftcurveReportsTheLostLinesAfterItsRefusal) {
+  ScratchDir dir;
+  std::string input = with_steps("100.0 3");
+  input.replace(input.find("0.0760"), 6, "0.0");  // e = 0: the rates are singular
+  dir.write("driftcurve.ent", input);
+  ASSERT_EQ(symlink("/dev/full", (dir.path() / "driftcurve.sal").c_str()), 0);
+  const RunResult r = suite_test::run_tool("driftcurve", dir);
+  EXPECT_EQ(r.status, 1);
+  const std::string lost =
+      "write: No space left on device\n"
+      "apparent state: unit 1 named driftcurve.sal\n"
+      "lately writing sequential formatted external IO\n";
+  ASSERT_GT(r.err.size(), lost.size());
+  EXPECT_EQ(r.err.substr(0, 12), "driftcurve: ");
+  EXPECT_EQ(r.err.substr(r.err.size() - lost.size()), lost);
+}
+
+// ---- closed standard descriptors ------------------------------------------------
+
+// With standard output closed the output file must not take its place.
+TEST(ClosedDescriptors, LevelgridKeepsItsConsoleOutOfItsFile) {
+  ScratchDir plain, closed;
+  for (const ScratchDir* d : {&plain, &closed}) d->copy_fixture("secular/levelgrid/K1_np1/levelgrid.ent");
+  const RunResult normal = suite_test::run_tool("levelgrid", plain);
+  RunOptions options;
+  options.close_stdout = true;
+  const RunResult r = suite_test::run_tool_with("levelgrid", closed, options);
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(closed.read("levelgrid.sal") == plain.read("levelgrid.sal"));
+}
+
+TEST(ClosedDescriptors, TrackcopyWithoutAConsoleAnswerEndsAtTheEndOfFile) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", headers + "0.0 1\n" + object7);
+  RunOptions options;
+  options.close_stdin = true;
+  const RunResult r = suite_test::run_tool_with("trackcopy", dir, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "list in: end of file\n"
+            "apparent state: unit 5 (unnamed)\n"
+            "last format: list io\n"
+            "lately reading direct formatted external IO\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"orbitas.sal"});
+}
+
+// ---- carriage returns alone as line ends ------------------------------------------
+
+TEST(CarriageReturnLineEnds, CompactReportGivesTheHint) {
+  ScratchDir dir;
+  std::string input = example("pullslope.ent");
+  for (char& c : input)
+    if (c == '\n') c = '\r';
+  dir.write("pullslope.ent", input);
+  const RunResult r = suite_test::run_tool("pullslope", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "read start: end of file\n"
+            "apparent state: unit 1 named pullslope.ent\n"
+            "last format: list io\n"
+            "lately reading sequential formatted external IO\n"
+            "hint: the file seems to use carriage returns alone as line ends: no line feed in its first megabyte\n");
+}
+
+TEST(CarriageReturnLineEnds, WideReportGivesTheHint) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", "h1\rh2\r0.0 1\r7 2.5 0.1 10.0 0.0 0.0 45.0\r");
+  const RunResult r = suite_test::run_tool("eccpeaks", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "At read_text_line in eccpeaks (unit = 1, file = 'orbitas.sal', line 1)\n"
+            "Run-time error: End of file\n"
+            "Hint: the file seems to use carriage returns alone as line ends: no line feed in its first megabyte\n");
+}
+
+// A file with line feeds gets no hint, whatever else it holds.
+TEST(CarriageReturnLineEnds, NoHintWithLineFeeds) {
+  ScratchDir dir;
+  dir.write("orbitas.sal", "h1\r\nh2\r\n0.0 1\r\n7 2.5\r0.1\n");
+  const RunResult r = suite_test::run_tool("trackcopy", dir, "7\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("hint"), std::string::npos) << r.err;
+}
+
+// ---- header lines of any length ----------------------------------------------------
+
+// A first header line of 100 MB (a hole in a sparse file, read as bytes 0)
+// under a 64 MB limit of address space: only the columns used are held.
+TEST(LongHeaderLine, ReadInBoundedMemory) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  ScratchDir dir;
+  {
+    const std::string path = (dir.path() / "orbitas.sal").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string rest = "\nh2\n0.0 1\n" + object7;
+    ASSERT_EQ(::pwrite(fd, rest.data(), rest.size(), 100'000'000), static_cast<ssize_t>(rest.size()));
+    ::close(fd);
+  }
+  RunOptions options;
+  options.memory_limit = 64L << 20;
+  const RunResult r = suite_test::run_tool_with("trackcopy", dir, options, "7\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("trk0007.dat").size(), 172u + 115u);
+}
+
+// ---- runs stopped by a signal ------------------------------------------------------
+
+// driftcurve takes some milliseconds per step: stopped after a second and a
+// half, it has written out every finished line and ends with 128 + signal.
+void expect_whole_lines_kept(int signal, int status) {
+  ScratchDir dir;
+  dir.write("driftcurve.ent", with_steps("100.0 1000000"));
+  RunOptions options;
+  options.signal = signal;
+  options.signal_after_ms = 1500;
+  const RunResult r = suite_test::run_tool_with("driftcurve", dir, options);
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.err, "");
+  const std::string lines = dir.read("driftcurve.sal");
+  EXPECT_GT(lines.size(), 0u);
+  EXPECT_EQ(lines.size() % 132, 0u);
+  for (std::size_t at = 131; at < lines.size(); at += 132) ASSERT_EQ(lines[at], '\n') << at;
+}
+
+TEST(Interruption, SigintKeepsTheFinishedLines) { expect_whole_lines_kept(SIGINT, 130); }
+TEST(Interruption, SigtermKeepsTheFinishedLines) { expect_whole_lines_kept(SIGTERM, 143); }
+
+}  // namespace
