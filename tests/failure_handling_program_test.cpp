@@ -174,6 +174,42 @@ TEST(LongHeaderLine, ReadInBoundedMemory) {
   EXPECT_EQ(dir.read("trk0007.dat").size(), 172u + 115u);
 }
 
+// ---- memory that follows the records ------------------------------------------------
+
+// 20 000 objects in the first epoch and 20 000 epochs without records after
+// it (about 500 KB of history) under a limit of 1 GB of address space: the
+// series table holds the records, not 20 000 x 20 000 cells (3.2 GB).
+TEST(SeriesMemory, EmptyEpochsRunWithinALimit) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  std::string history = headers + "0.0 20000\n";
+  for (int j = 1; j <= 20000; ++j) history += std::to_string(j) + " 6*0.5\n";
+  for (int k = 1; k <= 20000; ++k) history += std::to_string(k) + ".0 0\n";
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  RunOptions options;
+  options.memory_limit = 1L << 30;
+  options.environment = {"OMP_NUM_THREADS=2"};
+  const RunResult r = suite_test::run_tool_with("eccpeaks", dir, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// Memory that runs out (a million objects under a limit of 128 MB) ends the
+// run through the dialect's report and status.
+TEST(SeriesMemory, AllocationFailureEndsThroughTheReport) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  std::string history = headers + "0.0 1000000\n";
+  for (int j = 1; j <= 1000000; ++j) history += std::to_string(j) + " 6*0.5\n";
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  RunOptions options;
+  options.memory_limit = 128L << 20;
+  options.environment = {"OMP_NUM_THREADS=1"};
+  const RunResult r = suite_test::run_tool_with("eccpeaks", dir, options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("\nRun-time error: Memory allocation failed\n"), std::string::npos) << r.err;
+}
+
 // ---- runs stopped by a signal ------------------------------------------------------
 
 // driftcurve takes some milliseconds per step: stopped after a second and a

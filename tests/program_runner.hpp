@@ -60,6 +60,7 @@ struct RunOptions {
   long memory_limit = 0;          // bytes of address space, 0: no limit
   int signal = 0;                 // a signal sent to the run...
   int signal_after_ms = 0;        // ...this long after its start
+  std::vector<std::string> environment;  // "NAME=value" set for the run
 };
 
 RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,

@@ -1,11 +1,15 @@
 // The loaded history's tables: rows by first-epoch order whatever the object
 // numbers, cells 0 until written, series lengths, and rows read back across
-// the table's epoch blocks.
+// the table's chunks; memory that follows the records stored; the epoch
+// counter's limit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "spectral/series_history.hpp"
+#include "text/text_error.hpp"
 
 namespace {
 
@@ -33,7 +37,7 @@ TEST(RowIndex, ObjectListedTwiceMapsToItsLaterRow) {
 TEST(SeriesHistory, StoresCellsAndLengthsAcrossBlocks) {
   SeriesHistory h;
   h.set_objects({10, 20, 30});
-  const int epochs = 3 * spectral::SeriesTable::block_epochs + 5;
+  const int epochs = 3 * spectral::SeriesTable::chunk_values + 5;
   for (int k = 0; k < epochs; ++k) {
     h.add_epoch(100.0 + k);
     h.store(10, k + 0.5);
@@ -67,6 +71,58 @@ TEST(SeriesHistory, SingleEpochLeavesTheSecondTimeZero) {
   h.add_epoch(40.0);
   ASSERT_GE(h.time.size(), 2u);
   EXPECT_EQ(h.time[1], 0.0);
+}
+
+// 20 000 objects in the first epoch, then 20 000 epochs without records: the
+// table holds 20 000 values, not 20 000 x 20 000 cells.
+TEST(SeriesHistory, EmptyEpochsCostNoCells) {
+  SeriesHistory h;
+  std::vector<std::int32_t> objects(20000);
+  for (std::size_t j = 0; j < objects.size(); ++j) objects[j] = static_cast<std::int32_t>(j + 1);
+  h.set_objects(objects);
+  h.add_epoch(0.0);
+  for (std::int32_t object : objects) h.store(object, 0.25);
+  for (int k = 0; k < 20000; ++k) h.add_epoch(1.0 + k);
+  h.store(5, 3.0);  // one record at the very end
+  EXPECT_LT(h.table.stored_bytes(), std::size_t{8} << 20);
+  EXPECT_EQ(h.series_length[4], 20001);
+  EXPECT_EQ(h.table.cell(4, 0), 0.25);
+  EXPECT_EQ(h.table.cell(4, 1), 0.0);
+  EXPECT_EQ(h.table.cell(4, 20000), 3.0);
+  std::vector<double> row(20001, -1.0);
+  h.table.copy_row(4, 20001, row.data());
+  EXPECT_EQ(row[0], 0.25);
+  EXPECT_EQ(row[19999], 0.0);
+  EXPECT_EQ(row[20000], 3.0);
+}
+
+// Cells read one by one agree with the row copy, across runs and chunks.
+TEST(SeriesTable, CellsAgreeWithTheRowCopy) {
+  spectral::SeriesTable t(2);
+  std::vector<double> want(3000, 0.0);
+  for (int k = 0; k < 3000; ++k) {
+    if (k % 7 == 3 || (k > 600 && k < 1900)) {
+      t.store(1, k, k * 0.5);
+      want[static_cast<std::size_t>(k)] = k * 0.5;
+    }
+  }
+  std::vector<double> row(3000, -1.0);
+  t.copy_row(1, 3000, row.data());
+  for (int k = 0; k < 3000; ++k) {
+    ASSERT_EQ(row[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]) << k;
+    ASSERT_EQ(t.cell(1, k), want[static_cast<std::size_t>(k)]) << k;
+  }
+  t.copy_row(0, 3000, row.data());
+  for (double v : row) ASSERT_EQ(v, 0.0);
+}
+
+// The epoch counter stops at the largest count its 32-bit form can show.
+TEST(SeriesHistory, EpochCountBeyondThirtyTwoBitsIsRefused) {
+  SeriesHistory h;
+  h.set_objects({1});
+  h.epochs = std::numeric_limits<std::int32_t>::max();
+  EXPECT_THROW(h.add_epoch(1.0), text_layer::ProgramError);
+  EXPECT_EQ(h.epochs, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

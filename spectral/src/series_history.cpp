@@ -1,6 +1,9 @@
 #include "spectral/series_history.hpp"
 
+#include <limits>
 #include <utility>
+
+#include "text/text_error.hpp"
 
 namespace spectral {
 
@@ -15,13 +18,16 @@ void SeriesHistory::set_objects(std::vector<std::int32_t> objects) {
 }
 
 void SeriesHistory::add_epoch(double t) {
+  // The epoch count is written as a 32-bit integer ("son" line): a history
+  // with more epochs is refused before the counter could overflow.
+  if (epochs == std::numeric_limits<std::int32_t>::max())
+    throw text_layer::ProgramError("the history holds more than 2147483647 epochs");
   if (static_cast<std::size_t>(epochs) < time.size()) {
     time[static_cast<std::size_t>(epochs)] = t;
   } else {
     time.push_back(t);
   }
   ++epochs;
-  table.grow_to(epochs);
 }
 
 void SeriesHistory::store(std::int32_t object, double value) {
@@ -30,7 +36,7 @@ void SeriesHistory::store(std::int32_t object, double value) {
     ++skipped_records;
     return;
   }
-  table.cell(row, epochs - 1) = value;
+  table.store(row, epochs - 1, value);
   series_length[static_cast<std::size_t>(row)] = epochs;
 }
 

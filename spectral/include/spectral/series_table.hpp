@@ -1,7 +1,8 @@
-// Every object's series, one row per object of the first epoch and one cell
-// per epoch, all cells 0 until written. The number of epochs is known only
-// when the history has been read, so the table grows by blocks of epochs:
-// memory stays at about rows x epochs x 8 bytes, and nothing is ever copied.
+// Every object's series, one row per object of the first epoch, each cell 0
+// until written. Memory follows the records actually stored, not rows x
+// epochs: a row keeps its values in chunks, with one run per stretch of
+// consecutive epochs that hold records of the row, so that epochs without
+// records of a row (however many) cost that row nothing.
 #pragma once
 
 #include <cstddef>
@@ -13,34 +14,47 @@ namespace spectral {
 
 class SeriesTable {
  public:
-  static constexpr std::int32_t block_epochs = 16;
+  // A row's first chunk is small (most rows of a sparse history hold few
+  // values); the others hold chunk_values each.
+  static constexpr std::int64_t first_chunk_values = 8;
+  static constexpr std::int64_t chunk_values = 512;
 
-  explicit SeriesTable(std::int32_t rows = 0) : rows_(rows) {}
+  explicit SeriesTable(std::int32_t rows = 0);
 
-  std::int32_t rows() const { return rows_; }
-  std::int32_t epochs() const { return epochs_; }
+  std::int32_t rows() const { return static_cast<std::int32_t>(rows_.size()); }
 
-  // Makes room for epochs 0..count-1 (0-based), new cells 0.
-  void grow_to(std::int32_t count);
+  // Stores the value of a record of `row` at `epoch` (0-based). The epochs
+  // of one row come in non-decreasing order; a later value at the same
+  // epoch overwrites the earlier one.
+  void store(std::int32_t row, std::int64_t epoch, double value);
 
-  double& cell(std::int32_t row, std::int32_t epoch) {
-    return blocks_[static_cast<std::size_t>(epoch / block_epochs)]
-                  [static_cast<std::size_t>(row) * block_epochs + epoch % block_epochs];
-  }
-  double cell(std::int32_t row, std::int32_t epoch) const {
-    return blocks_[static_cast<std::size_t>(epoch / block_epochs)]
-                  [static_cast<std::size_t>(row) * block_epochs + epoch % block_epochs];
-  }
+  // The value at (row, epoch): 0 where the row holds no record.
+  double cell(std::int32_t row, std::int64_t epoch) const;
 
-  // Copies epochs 0..count-1 of a row into out.
+  // Copies epochs 0..count-1 of a row into out, 0 where it holds no record.
   void copy_row(std::int32_t row, std::int32_t count, double* out) const;
 
+  // Bytes held for the cells, chunks and runs of every row.
+  std::size_t stored_bytes() const;
+
  private:
-  std::int32_t rows_ = 0;
-  std::int32_t epochs_ = 0;
-  // Block b holds epochs b*block_epochs.. for every row, row-major, so that a
-  // row's cells of one block lie together.
-  std::vector<std::unique_ptr<double[]>> blocks_;
+  // A stretch of consecutive epochs from `first`, whose values start at
+  // value number `start` of the row.
+  struct Run {
+    std::int64_t first;
+    std::int64_t start;
+  };
+  struct Row {
+    std::vector<Run> runs;
+    std::vector<std::unique_ptr<double[]>> chunks;
+    std::int64_t size = 0;  // values stored
+  };
+
+  static double& value_at(Row& r, std::int64_t j);
+  static double value_at(const Row& r, std::int64_t j);
+  static void append(Row& r, double value);
+
+  std::vector<Row> rows_;
 };
 
 }  // namespace spectral
