@@ -176,12 +176,17 @@ void TextLayer::put(Unit& u, std::string_view text) {
   interruption::UnitChange change;
   u.pending.append(text);
   // The console shows each record as it is written; files are written out
-  // in large pieces, and at least once a second.
+  // in large pieces, and at least once a second. A write-out for the time
+  // that fails is not reported there but at the next one for the size (or
+  // at the close), so that a full disk stops the run at the same record
+  // however fast the run goes.
   bool due = u.standard || u.pending.size() >= write_out_at;
   if (!due) {
     const std::int64_t now = now_seconds();
-    due = now - u.written_out_at >= write_out_every;
-    if (due) u.written_out_at = now;
+    if (!u.timed_write_failed && now - u.written_out_at >= write_out_every) {
+      u.written_out_at = now;
+      u.timed_write_failed = u.write_out() != 0;
+    }
   }
   if (due) {
     if (int err = u.write_out(); err != 0) {

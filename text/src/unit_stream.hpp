@@ -57,6 +57,7 @@ struct TextLayer::Unit {
   // once a second.
   std::string pending;
   std::int64_t written_out_at = 0;
+  bool timed_write_failed = false;  // a write-out for the time met an error
 
   // Makes at least `want` bytes available from the read position, unless
   // the data ends first; returns how many are available.
