@@ -73,7 +73,7 @@ void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
   SecularOrbit shown{a, b.e, b.i * deg_to_rad, b.N * deg_to_rad, b.P * deg_to_rad};
   const NonsingularState y0 = to_nonsingular(shown.e, shown.i, shown.N, shown.P);
   double t = -run.dt;
-  for (std::int32_t step = 1; step <= run.nsteps; ++step) {
+  for (std::int64_t step = 1; step <= run.nsteps; ++step) {
     t = t + run.dt;
     context = step_context(step, t);
     try {

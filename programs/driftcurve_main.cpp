@@ -2,12 +2,14 @@
 // orbits, by explicit Euler steps of e, i, node and perihelion with the rates
 // of the averaged disturbing function; one line per step in driftcurve.sal.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "driftcurve_accuracy.hpp"
 #include "secular/central_slopes.hpp"
+#include "secular/coincidence.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/hill_radius.hpp"
 #include "secular/level_map.hpp"
@@ -64,6 +66,22 @@ void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples&
     sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, samples, context, body_copy_name(c));
 }
 
+// The rates of the step before are applied in this step's Euler step: rates
+// that are not finite numbers stop the run here, with the reason where the
+// rate equations are singular (e = 0 or sin i = 0; the first line keeps its
+// non-finite rates, as written).
+void refuse_non_finite_rates(const SecularRates& r, const SecularOrbit& before, long step, double t) {
+  if (std::isfinite(r.de) && std::isfinite(r.di) && std::isfinite(r.dN) && std::isfinite(r.dP)) return;
+  std::string why;
+  if (before.e == 0.0) why = "e = 0";
+  if (std::sin(before.i) == 0.0) why += std::string(why.empty() ? "" : " and at ") + "sin i = 0";
+  std::string text = programs::step_context(step, t) + "the rates of step " + number_text(step - 1) +
+                     " are not finite numbers";
+  if (!why.empty()) text += ": the rate equations are singular at " + why;
+  text += " (e = " + number_text(before.e) + ", i = " + number_text(before.i / deg_to_rad) + " deg)";
+  throw text_layer::ProgramError(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,8 +124,12 @@ int main(int argc, char** argv) {
     DriftMonitor monitor{accuracy.check_threshold, circular_coplanar(planets.orbit.data(), np)};
     CopyPlanetTable R{};
     double t = -dt;
-    for (std::int32_t step = 1; step <= nsteps; ++step) {
+    // A 64-bit counter: the loop passes step 2^31 - 1 when nsteps is the
+    // largest count the input can give.
+    SecularOrbit previous{};
+    for (std::int64_t step = 1; step <= nsteps; ++step) {
       t = t + dt;
+      if (step > 1) refuse_non_finite_rates(rates, previous, step, t);
       euler_step(body, rates, dt);
       const SecularOrbit nominal = nominal_orbit(body);
       std::int32_t flag = 0;
@@ -122,11 +144,14 @@ int main(int argc, char** argv) {
       } else {
         sample_body(nominal, step, t, *samples);
         flag = secular_potential_watched(*samples, planets.mass.data(), np, samples_per_orbit, hill.data(), R);
+        refuse_non_finite_potential(R, body_copies, np, *samples, body_slot, first_planet_slot, samples_per_orbit,
+                                    programs::step_context(step, t));
         slopes = potential_slopes(R, np);
       }
       double r_total = 0.0;
       for (int p = 0; p < np; ++p) r_total += R[0][p];
       rates = secular_rates(slopes, nominal.a, nominal.e, nominal.i, m0, days_per_unit);
+      previous = nominal;
       io.write_fields(1, line, {t, body.a, body.e, body.i, body.N, body.P, rates.de, rates.di, rates.dN,
                                 rates.dP, r_total, flag});
       if (accuracy.check)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "secular/coincidence.hpp"
 #include "secular/inverse_distance_sum.hpp"
 #include "secular/level_map.hpp"
 #include "secular/level_sweep.hpp"
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
       if (point.l < 0) return;
       if (point.refused)  // meets the refusal again, to report it
         sample_or_refuse(point.body, level_body_slot, ns, *samples, grid_point_context(point.w, point.l), "the body");
+      if (!std::isfinite(point.r_total)) {
+        // Sampled again here, to name the planet that a body sample lies on.
+        const std::string context = grid_point_context(point.w, point.l);
+        sample_or_refuse(point.body, level_body_slot, ns, *samples, context, "the body");
+        refuse_non_finite_total(point.r_total, np, *samples, level_body_slot, level_first_planet_slot, ns, context);
+      }
       io.write_fields(1, line, {w, point.body.i / deg_to_rad, point.body.e, K, point.r_total});
     });
     progress.advance(181);

@@ -7,6 +7,7 @@
 
 #include "accuracy_options.hpp"
 #include "secular/central_slopes.hpp"
+#include "secular/coincidence.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "text/program.hpp"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, *samples, "", body_copy_name(c));
       sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
       secular_potential(*samples, planets.mass.data(), np, samples_per_orbit, R);
+      refuse_non_finite_potential(R, body_copies, np, *samples, body_slot, first_planet_slot, samples_per_orbit, "");
       slopes = potential_slopes(R, np);
     }
     const SecularRates rates = secular_rates_per_century(slopes, nominal.a, nominal.e, nominal.i, m0);

@@ -14,7 +14,8 @@ const char* describe(SamplingFault::Reason reason) {
     case SamplingFault::Reason::eccentricity_too_large:
       return "the eccentricity is not below 1 in magnitude";
     case SamplingFault::Reason::kepler_step_limit:
-      return "Kepler's equation did not settle within the step limit of its substitution";
+      return "the eccentricity is too close to 1 for the substitution of Kepler's equation to settle: near "
+             "aphelion its iterates stay more than 1e-12 apart";
     case SamplingFault::Reason::anomaly_out_of_reach:
       return "the longitude of perihelion is so large that whole turns are lost in its rounding";
   }

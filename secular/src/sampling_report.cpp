@@ -50,7 +50,14 @@ std::string_view body_copy_name(int copy) {
 std::string sampling_refusal(std::string_view who, const SamplingFault& fault, const SecularOrbit& o) {
   std::string text(who);
   text += " cannot be sampled: ";
-  text += fault.what();
+  if (fault.reason == SamplingFault::Reason::kepler_step_limit) {
+    // Which eccentricity it was, in the words of the refusal.
+    text += "its eccentricity e = " + number_text(o.e) +
+            " is too close to 1 for the substitution of Kepler's equation to settle: near aphelion its iterates"
+            " stay more than 1e-12 apart";
+  } else {
+    text += fault.what();
+  }
   text += " (a = " + number_text(o.a) + " AU, e = " + number_text(o.e) +
           ", i = " + number_text(o.i / deg_to_rad) + " deg, N = " + number_text(o.N / deg_to_rad) +
           " deg, P = " + number_text(o.P / deg_to_rad) + " deg)";

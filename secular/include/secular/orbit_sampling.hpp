@@ -28,8 +28,13 @@ struct SamplingFault : std::runtime_error {
   explicit SamplingFault(Reason reason);
 };
 
-// Step limit of the substitution: far above what any |e| < 1 - 3e-6 needs
-// (about 28/(1 - e) substitutions).
+// Step limit of the substitution. Near aphelion the substitution contracts
+// by only about e per step, and each step's rounding (about an ulp of pi)
+// is amplified by 1/(1 - e): from about e = 0.9996 on (depending on the
+// orbit; every orbit from about 0.9998) successive iterates stay more than
+// 1e-12 apart however many steps are taken, and the limit ends the loop.
+// Below that, the substitution settles within some 28/(1 - e) steps, far
+// below the limit.
 inline constexpr long kepler_step_limit = 10'000'000;
 
 // M brought into [0, 2pi] by whole turns, one rounded subtraction (or
