@@ -24,14 +24,26 @@ using suite_test::ScratchDir;
 const std::string headers = "  historia de prueba\n  t  n / obj  a  e  i  nodo  argper  anomed\n";
 const std::string object7 = "7 2.5 0.1 10.0 0.0 0.0 45.0\n";
 
-std::string example(const std::string& name) { return suite_test::read_file(suite_test::fixture_path("../../examples/" + name)); }
-
-// A copy of the example input of a secular tool with its last line replaced.
-std::string with_steps(const std::string& steps) {
-  std::string text = example("driftcurve.ent");
-  text.erase(text.rfind("100.0 300"));
-  return text + steps + "\n";
+// A driftcurve input: Ceres under the four giant planets, with the given
+// body eccentricity and step line.
+std::string drift_input(const std::string& e, const std::string& steps) {
+  return "masa central (masas solares)\n1.0\n"
+         "cuerpo: a e i N P\n2.7691 " + e + " 10.594 80.305 153.902\n"
+         "numero de planetas\n4\n"
+         "planetas: a e i N P masa\n"
+         "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4\n"
+         "9.53667594 0.05386179 2.48599187 113.66242448 92.59887831 2.85885980e-4\n"
+         "19.18916464 0.04725744 0.77263783 74.01692503 170.95427630 4.36624404e-5\n"
+         "30.06992276 0.00859048 1.77004347 131.78422574 44.96476227 5.15138902e-5\n"
+         "paso (anios) y numero de pasos\n" + steps + "\n";
 }
+
+const std::string pullslope_input =
+    "masa central (masas solares)\n1.0\n"
+    "cuerpo: a e i N P\n2.7691 0.0760 10.594 80.305 153.902\n"
+    "numero de planetas\n1\n"
+    "planetas: a e i N P masa\n"
+    "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4\n";
 
 bool sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,9 +79,7 @@ TEST(ErrorPathWriteOut, TrackcopyReportsTheLostTrackFile) {
 // A refusal of the program's own comes first, then the lost output.
 TEST(ErrorPathWriteOut, DriftcurveReportsTheLostLinesAfterItsRefusal) {
   ScratchDir dir;
-  std::string input = with_steps("100.0 3");
-  input.replace(input.find("0.0760"), 6, "0.0");  // e = 0: the rates are singular
-  dir.write("driftcurve.ent", input);
+  dir.write("driftcurve.ent", drift_input("0.0", "100.0 3"));  // e = 0: the rates are singular
   ASSERT_EQ(symlink("/dev/full", (dir.path() / "driftcurve.sal").c_str()), 0);
   const RunResult r = suite_test::run_tool("driftcurve", dir);
   EXPECT_EQ(r.status, 1);
@@ -117,7 +127,7 @@ TEST(ClosedDescriptors, TrackcopyWithoutAConsoleAnswerEndsAtTheEndOfFile) {
 
 TEST(CarriageReturnLineEnds, CompactReportGivesTheHint) {
   ScratchDir dir;
-  std::string input = example("pullslope.ent");
+  std::string input = pullslope_input;
   for (char& c : input)
     if (c == '\n') c = '\r';
   dir.write("pullslope.ent", input);
@@ -216,7 +226,7 @@ TEST(SeriesMemory, AllocationFailureEndsThroughTheReport) {
 // half, it has written out every finished line and ends with 128 + signal.
 void expect_whole_lines_kept(int signal, int status) {
   ScratchDir dir;
-  dir.write("driftcurve.ent", with_steps("100.0 1000000"));
+  dir.write("driftcurve.ent", drift_input("0.0760", "100.0 1000000"));
   RunOptions options;
   options.signal = signal;
   options.signal_after_ms = 1500;

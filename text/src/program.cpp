@@ -61,7 +61,7 @@ int refuse(TextLayer& io, std::string_view name, std::string_view message) {
 }  // namespace
 
 int run_program(std::string_view name, Dialect dialect, const std::function<void(TextLayer&)>& body) {
-  const int failure = dialect == Dialect::compact ? 1 : 2;
+  const int failure = rules_of(dialect).failure_status;
   if (!standard_descriptors_open()) return failure;
   // A console piped into a program that has stopped reading (as in
   // "eccpeaks | head") must end the run through the error report, with the
