@@ -315,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AboveTheRange", "10000\n", range_refusal("10000")},
         AnswerCase{"Negative", "-1\n", range_refusal("-1")},
         AnswerCase{"LargestInteger", "2147483647\n", range_refusal("2147483647")},
+        AnswerCase{"SmallestInteger", "-2147483648\n", range_refusal("-2147483648")},
+        AnswerCase{"RepeatedNull", "2*\n", "trackcopy: no object number from 0 to 9999 was given\n"},
         AnswerCase{"NullValue", ",\n", "trackcopy: no object number from 0 to 9999 was given\n"},
         AnswerCase{"Slash", "/\n", "trackcopy: no object number from 0 to 9999 was given\n"}),
     case_name);

@@ -1,6 +1,5 @@
 #include "extract/track_copy.hpp"
 
-#include <limits>
 #include <string>
 
 #include "extract/track_file_name.hpp"
@@ -22,12 +21,12 @@ void copy_track(TextLayer& io) {
   io.write_free(stdout_unit, {"y genera elementos t a e i nod w M N k h q p"});
   io.write_free(stdout_unit, {});
   io.write_free(stdout_unit, {"Ingrese el numero de objeto"});
-  // A null answer ("," or "/") leaves the number as it was: start from a
-  // value no object has, so that it is refused rather than taken as 0.
-  constexpr std::int32_t no_answer = std::numeric_limits<std::int32_t>::min();
-  std::int32_t object = no_answer;
+  // A null answer ("," or "/") leaves the number as it was: it is refused
+  // rather than taken as 0; any number given, -2147483648 included, goes to
+  // the range check of the file name.
+  std::int32_t object = 0;
   io.read_free(stdin_unit, {object});
-  if (object == no_answer) throw ProgramError("no object number from 0 to 9999 was given");
+  if (io.values_given() == 0) throw ProgramError("no object number from 0 to 9999 was given");
   const std::string track_file = track_file_name(object);
 
   orbit_history::open_history(io);

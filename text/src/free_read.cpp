@@ -73,6 +73,9 @@ class FreeReader {
       : u_(u), rules_(rules_of(d)), items_(items),
         separators_(rules_.semicolon_is_comma ? separators_with_semicolon : separators_without_semicolon) {}
 
+  // Variables that received a value (not a null value or the slash's end).
+  std::size_t given() const { return given_; }
+
   // Returns false when the end of the file was met before every variable
   // was dealt with.
   bool read() {
@@ -93,6 +96,7 @@ class FreeReader {
         take_token();
         k = assign(k);
       } else {
+        ++given_;
         ++k;
       }
       after_value();
@@ -243,6 +247,7 @@ class FreeReader {
   // next value).
   void store(std::size_t k, const char* b, const char* e, bool last_of_token) {
     const char* stop = items_[k].kind == ReadItem::Kind::real ? store_real(k, b, e) : store_integer(k, b, e);
+    ++given_;
     if (stop != e && last_of_token) stray_after_number(k);
   }
 
@@ -338,6 +343,7 @@ class FreeReader {
   std::string token_;
   const char* tok_b_ = nullptr;
   const char* tok_e_ = nullptr;
+  std::size_t given_ = 0;
   bool tok_star_ = false;  // the token holds an asterisk: maybe a repeat count
 };
 
@@ -357,8 +363,11 @@ bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_br
     throw e;
   };
   if (u.eof_flag) return end_of_file(ErrorKind::end_at_start);
+  values_given_ = 0;
   FreeReader reader(u, dialect_, items);
-  if (!reader.read()) return end_of_file(ErrorKind::end_in_read);
+  const bool whole = reader.read();
+  values_given_ = reader.given();
+  if (!whole) return end_of_file(ErrorKind::end_in_read);
   return true;
 }
 

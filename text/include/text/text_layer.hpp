@@ -75,6 +75,10 @@ class TextLayer {
   // `lines` line ends.
   void take_input(int unit, std::uint64_t bytes, long lines);
 
+  // How many variables of the last read_free received a value (null values
+  // and those after a slash keep theirs and do not count).
+  std::size_t values_given() const { return values_given_; }
+
   // Consumes one whole line with the format "(A76)"; returns the 50-character
   // text that the dialect gives to the caller's variable.
   std::string read_text_line(int unit);
@@ -141,6 +145,7 @@ class TextLayer {
   bool any_sequential_ = false;
   bool any_formatted_ = false;
   int last_unit_ = stdout_unit;  // unit of the last read or write call
+  std::size_t values_given_ = 0;  // variables the last read_free gave a value
 };
 
 }  // namespace text_layer
