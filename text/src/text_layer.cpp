@@ -26,12 +26,12 @@ constexpr std::size_t write_out_at = std::size_t{1} << 16;
 // A file's output is written out at least this often (seconds), so that a
 // slow run, or one stopped by a signal or a power cut, keeps its finished
 // lines.
-constexpr std::int64_t write_out_every = 1;
+constexpr std::int64_t write_out_every_ms = 1000;
 
-std::int64_t now_seconds() {
+std::int64_t now_ms() {
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 std::unique_ptr<TextLayer::Unit> standard_unit(int number, int fd, bool reading) {
@@ -97,7 +97,8 @@ TextLayer::Unit& TextLayer::open_unit(int unit, bool for_reading) {
   auto u = std::make_unique<Unit>();
   u->number = unit;
   u->reading = for_reading;
-  u->written_out_at = now_seconds();
+  u->written_out_at = now_ms();
+  u->last_put_at = u->written_out_at;
   units_[static_cast<std::size_t>(unit)] = std::move(u);
   return *units_[static_cast<std::size_t>(unit)];
 }
@@ -182,8 +183,12 @@ void TextLayer::put(Unit& u, std::string_view text) {
   // however fast the run goes.
   bool due = u.standard || u.pending.size() >= write_out_at;
   if (!due) {
-    const std::int64_t now = now_seconds();
-    if (!u.timed_write_failed && now - u.written_out_at >= write_out_every) {
+    // Due a second after the last write-out, and at once when the record
+    // before came a second or more ago (a slow run: every line).
+    const std::int64_t now = now_ms();
+    const bool slow = now - u.last_put_at >= write_out_every_ms;
+    u.last_put_at = now;
+    if (!u.timed_write_failed && (slow || now - u.written_out_at >= write_out_every_ms)) {
       u.written_out_at = now;
       u.timed_write_failed = u.write_out() != 0;
     }

@@ -52,11 +52,12 @@ struct TextLayer::Unit {
   long line = 1;             // line of the read position, from 1
   std::uint64_t dropped = 0; // bytes of the file before buf[0]
 
-  // Output not yet written out, and when output was last written out
-  // (monotonic seconds), so that a slow run passes each line on at least
-  // once a second.
+  // Output not yet written out, when output was last written out and when
+  // the last record came (monotonic milliseconds), so that a run passes its
+  // lines on at least once a second, and a slow run every line.
   std::string pending;
   std::int64_t written_out_at = 0;
+  std::int64_t last_put_at = 0;
   bool timed_write_failed = false;  // a write-out for the time met an error
 
   // Makes at least `want` bytes available from the read position, unless
