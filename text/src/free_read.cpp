@@ -6,9 +6,9 @@
 // Numbers are scanned by their grammar and converted with std::from_chars,
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
