@@ -18,7 +18,6 @@ void ProperHistory::set_objects(std::vector<std::int32_t> objects) {
 void ProperHistory::add_epoch(double t) {
   time.push_back(t);
   const auto epochs = static_cast<std::int32_t>(time.size());
-  for (spectral::SeriesTable* tab : {&k, &h, &q, &p, &a}) tab->grow_to(epochs);
   if (epochs % 64 == 1)
     for (auto& bits : present_) bits.push_back(0);
 }
@@ -32,11 +31,11 @@ void ProperHistory::store(std::int32_t object, const orbit_history::ElementSet& 
   const auto epoch = static_cast<std::int32_t>(time.size() - 1);
   const auto [kv, hv] = orbit_history::ecc_vector(el.e, el.node, el.argper);
   const auto [qv, pv] = orbit_history::inc_vector(el.i, el.node);
-  k.cell(r, epoch) = kv;
-  h.cell(r, epoch) = hv;
-  q.cell(r, epoch) = qv;
-  p.cell(r, epoch) = pv;
-  a.cell(r, epoch) = el.a;
+  k.store(r, epoch, kv);
+  h.store(r, epoch, hv);
+  q.store(r, epoch, qv);
+  p.store(r, epoch, pv);
+  a.store(r, epoch, el.a);
   present_[static_cast<std::size_t>(r)][static_cast<std::size_t>(epoch / 64)] |= std::uint64_t{1} << (epoch % 64);
   series_length[static_cast<std::size_t>(r)] = epoch + 1;
 }
