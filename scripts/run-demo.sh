@@ -33,6 +33,7 @@ run pullslope "" pullslope.ent
 run levelgrid "" levelgrid.ent
 run eccpeaks "" orbitas.sal
 run incpeaks "" orbitas.sal
+run properfreq "" orbitas.sal
 run trackcopy "1
 " orbitas.sal
 echo "console output of each program is in demo/<program>/console.txt"
