@@ -2,7 +2,8 @@
 // row (the line search's row rules), the epoch times, and per row and epoch
 // the vectors z = (k, h) and zeta = (q, p) and the semimajor axis, with a mark
 // of the epochs in which the object has a record. The tables are the line
-// search's, growing by blocks of epochs: about rows x epochs x 40 bytes.
+// search's, whose memory follows the records stored: about 40 bytes per
+// record, and a bit per object and epoch for the marks.
 #pragma once
 
 #include <cstdint>
