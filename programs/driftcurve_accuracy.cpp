@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "secular/level_map.hpp"
@@ -65,7 +66,21 @@ void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
     last_y = y;
     return last.rates;
   };
-  AdaptiveIntegrator integrator(*options.integrator, options.tol, evaluate);
+  // Inside a step, a stage the kernel cannot sample (a trial step carrying e
+  // to 1) fails the step, which is then retried shorter; only if the
+  // trajectory itself goes there does the refusal stop the run.
+  std::string stage_refusal;
+  auto evaluate_stage = [&](const NonsingularState& y) {
+    try {
+      stage_refusal.clear();
+      return evaluate(y);
+    } catch (const text_layer::ProgramError& refusal) {
+      stage_refusal = refusal.what();
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      return NonsingularState{nan, nan, nan, nan};
+    }
+  };
+  AdaptiveIntegrator integrator(*options.integrator, options.tol, evaluate_stage);
 
   DriftMonitor monitor{options.check_threshold, circular_coplanar(planets.orbit.data(), np)};
   const std::string advice = "a smaller --tol would follow the trajectory more closely";
@@ -89,6 +104,7 @@ void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
         shown = from_nonsingular(a, integrator.state(), shown.N, shown.P);
       }
     } catch (const IntegrationFault& fault) {
+      if (!stage_refusal.empty()) throw text_layer::ProgramError(stage_refusal);
       throw text_layer::ProgramError(
           step_context(step, t) + "the integrator " + std::string(options.integrator->name) +
           (fault.reason == IntegrationFault::Reason::step_too_small

@@ -130,6 +130,22 @@ TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
   }
 }
 
+// A stage the rates cannot be evaluated at (NaN, as when a trial step
+// carries e past 1) fails its step, which is retried shorter; the run goes
+// on along the trajectory, which never goes there.
+TEST(EmbeddedPairs, AStageWithoutRatesShortensTheStep) {
+  auto f = [](const OdeState& y) {
+    if (std::hypot(y[0], y[1]) > 0.1002) return OdeState{NAN, NAN, NAN, NAN};
+    return rotation(y);
+  };
+  const OdeState y0{0.1, 0.0, 0.0, 0.0};
+  AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-4, f);
+  integrator.start(0.0, y0, f(y0), 5000.0);
+  for (int n = 1; n <= 20; ++n)
+    EXPECT_LT(max_error(integrator.advance_to(n * 5000.0), rotated(y0, n * 5000.0)), 1e-3);
+  EXPECT_GT(integrator.count().rejected, 0);
+}
+
 // dy/dt = y^2 from y = 1 leaves every bound at t = 1: the integrator stops
 // with a fault instead of creeping on.
 TEST(EmbeddedPairs, BlowUpIsRefused) {
