@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"large_mean", 900, 0.0, 100.0, 30.0, 1e-3, 0, 0, false},
                       BoundCase{"red_noise", 1500, 0.0, 10.0, 0.0, 0.0, 3e-3, 0, false},
                       BoundCase{"small_irregularities", 1200, 0.0, 1000.0, 0.01, 1e-4, 0, 1e-9, false},
+                      // Irregular enough for Taylor terms (phase deviations
+                      // of about 1e-5, 1e-3 and 0.2 rad).
+                      BoundCase{"irregular_tiny", 1000, 0.0, 1000.0, 0.01, 1e-4, 0, 1e-6, false},
+                      BoundCase{"irregular_small", 1000, 5.0e4, 1000.0, 0.01, 1e-4, 0, 1e-4, false},
+                      BoundCase{"irregular_large", 800, 0.0, 1000.0, 0.01, 1e-4, 0, 2e-2, true},
                       BoundCase{"few_points", 12, 0.0, 1.0, 0.3, 1e-2, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

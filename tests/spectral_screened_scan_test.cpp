@@ -250,6 +250,19 @@ INSTANTIATE_TEST_SUITE_P(
                    return t;
                  },
                  [](int o, int j, double t) { return line(t, (30.5 + 40 * o) * step_of(500, 250), 0.03, 1) + 1e-3 * noise(o, j); }},
+        HardCase{"irregular_times_taylor_terms", 9, 500,
+                 [](int n) {
+                   // Three objects at each of three irregularities (1e-6,
+                   // 1e-4, 1e-2 of a step): drop-outs give them their lengths.
+                   std::vector<double> t = equal_times(n, 1000.0, 250.0);
+                   for (int j = 2; j < n; ++j) {
+                     const double size = j < 300 ? 1e-6 : j < 400 ? 1e-4 : 1e-2;
+                     t[static_cast<std::size_t>(j)] += 250.0 * size * noise(98, j);
+                   }
+                   return t;
+                 },
+                 [](int o, int j, double t) { return line(t, (30.5 + 20 * o) * step_of(500, 250), 0.03, 1) + 1e-3 * noise(o, j); },
+                 [](int o, int j) { return j < (o <= 3 ? 290 : o <= 6 ? 390 : 500); }},
         HardCase{"decreasing_times", 6, 500, equal(5.0e5, -1000),
                  [](int o, int j, double t) { return 0.1 + line(t, (20.2 + 60 * o) * step_of(500, 1000), 0.02, 0) + 1e-3 * noise(o, j); }},
         HardCase{"gaps_and_drop_outs", 12, 700, equal(0, 1000),

@@ -21,8 +21,13 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double fft_error_units = 16.0;
 constexpr double sincos_error_units = 2.0;
 // Epochs further than this (in phase at the highest grid frequency) from the
-// ideal grid leave the bounds too wide to screen anything: direct scan.
-constexpr double max_phase_deviation = 1e-3;
+// ideal grid take the direct scan; beyond taylor_phase the deviations enter
+// the sums by Taylor terms, below it only the bounds. The Taylor series is
+// cut where its remainder falls below taylor_remainder of the sums' scale.
+constexpr double max_phase_deviation = 1.0;
+constexpr double taylor_phase = 1e-7;
+constexpr double taylor_remainder = 1e-17;
+constexpr int max_taylor_orders = 24;
 // Every bound is doubled, against what the analysis below may have missed.
 constexpr double bound_safety = 2.0;
 
@@ -182,15 +187,19 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
 
 }  // namespace
 
-void ScreenWorkspace::Buffers::size_for(int fft_length, int points) {
+void ScreenWorkspace::Buffers::size_for(int fft_length, int points, int orders) {
+  const auto L = static_cast<std::size_t>(fft_length);
   if (fft_length > length) {
-    const auto L = static_cast<std::size_t>(fft_length);
     weight_in.reset(fft_real_array(L));
     value_in.reset(fft_real_array(L));
-    weight_out.reset(fft_complex_array(L / 2 + 1));
-    value_out.reset(fft_complex_array(L / 2 + 1));
+    weight_out.clear();
+    value_out.clear();
     length = fft_length;
     weights.points = 0;
+  }
+  while (static_cast<int>(weight_out.size()) <= orders) {
+    weight_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
+    value_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
   }
   const auto n = static_cast<std::size_t>(points);
   if (estimate.size() < n) {
@@ -199,6 +208,26 @@ void ScreenWorkspace::Buffers::size_for(int fft_length, int points) {
     exact.resize(n);
   }
 }
+
+namespace {
+
+// sum_m (i beta)^m / m! conj(X_m), the sum over exp(+i psi_j + i beta d_j)
+// from the forward FFTs X_m of x d^m (Horner), as (real, imaginary).
+inline void taylor_sum(const std::vector<std::unique_ptr<fftw_complex, FftArrayFree>>& X, int orders, std::int32_t index,
+                       bool mirrored, double beta, double& re, double& im) {
+  // A mirrored index stands for L - index, whose conjugate is the term.
+  const double sign = mirrored ? 1.0 : -1.0;
+  re = X[static_cast<std::size_t>(orders)].get()[index][0];
+  im = sign * X[static_cast<std::size_t>(orders)].get()[index][1];
+  for (int m = orders - 1; m >= 0; --m) {
+    const double b = beta / (m + 1);
+    const double r = -im * b, i = re * b;
+    re = r + X[static_cast<std::size_t>(m)].get()[index][0];
+    im = i + sign * X[static_cast<std::size_t>(m)].get()[index][1];
+  }
+}
+
+}  // namespace
 
 bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
   const std::int32_t n = grid.points;
@@ -216,12 +245,12 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   for (std::int32_t j = 0; j < n; ++j) {
     if (!std::isfinite(t[j]) || !std::isfinite(w[j]) || !std::isfinite(y[j])) return false;
   }
-  buf.size_for(L, n);
-  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
   // Objects of one history mostly share their epochs and so their weights:
   // what depends only on them is kept from the object before.
   ScreenWorkspace::Buffers::WeightTerms& wt = buf.weights;
-  const bool same_weights = wt.points == n && wt.step == df && std::memcmp(wt.time.data(), t, bytes) == 0 &&
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+  const bool same_weights = wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) &&
+                            buf.length >= L && std::memcmp(wt.time.data(), t, bytes) == 0 &&
                             std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (!same_weights) {
     wt.points = 0;
@@ -229,26 +258,27 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     // that f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k.
     const long double delta = 1.0L / (static_cast<long double>(L) * df);
     double dev_max = 0, t_max = 0;
+    wt.deviation.resize(static_cast<std::size_t>(n));
     for (std::int32_t j = 0; j < n; ++j) {
       const long double d = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
+      wt.deviation[static_cast<std::size_t>(j)] = static_cast<double>(d);
       dev_max = std::max(dev_max, static_cast<double>(std::fabs(d)));
       t_max = std::max(t_max, std::fabs(t[j]));
     }
-    // The long double deviations are good to a few of its roundings.
+    // The long double deviations are good to a few of its roundings; the
+    // rounded ones within u more.
+    wt.dev_error = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta))) + 2 * u * dev_max;
     wt.dev_max = dev_max * (1 + 1e-12) + static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
     wt.t_max = t_max;
     long double weight_sum = 0;
     double w_sq = 0;
-    double* win = buf.weight_in.get();
     for (std::int32_t j = 0; j < n; ++j) {
       weight_sum += w[j];
       w_sq += w[j] * w[j];
-      win[j] = w[j];
     }
-    std::fill(win + n, win + L, 0.0);
     wt.weight_sum = weight_sum;
     wt.w_sq = w_sq;
-    wt.fft_done = false;
+    wt.orders_done = -1;
     wt.time.assign(t, t + n);
     wt.weight.assign(w, w + n);
     wt.step = df;
@@ -257,7 +287,35 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   const double dev_max = wt.dev_max, t_max = wt.t_max, w_sq = wt.w_sq;
   const long double weight_sum = wt.weight_sum;
   const double f_max = std::fabs(df) * (n - 1) * (1 + 2 * u);
-  if (!(2 * pi * f_max * dev_max <= max_phase_deviation)) return false;
+  const double theta = 2 * pi * f_max * dev_max * 1.01;  // largest phase deviation
+  if (!(theta <= max_phase_deviation)) return false;
+  int orders = 0;
+  double remainder = 0;  // of the Taylor series at twice the phase, relative to sum |x|
+  if (theta > taylor_phase) {
+    double term = 2 * theta;  // (2 theta)^(m + 1) / (m + 1)!
+    orders = 1;
+    for (;;) {
+      term *= 2 * theta / (orders + 1);
+      if (term / (1 - 2 * theta / (orders + 2)) <= taylor_remainder) break;
+      if (++orders > max_taylor_orders) return false;
+    }
+    remainder = term / (1 - 2 * theta / (orders + 2)) * 1.01;
+  }
+  buf.size_for(L, n, orders);
+  const fftw_plan plan = real_forward_plan(L);
+  const double* dev = wt.deviation.data();
+  if (wt.orders_done < orders) {
+    double* win = buf.weight_in.get();
+    for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
+    std::fill(win + n, win + L, 0.0);
+    for (int m = 0; m <= orders; ++m) {
+      if (m > 0) {
+        for (std::int32_t j = 0; j < n; ++j) win[j] *= dev[j];
+      }
+      fftw_execute_dft_r2c(plan, win, buf.weight_out[static_cast<std::size_t>(m)].get());
+    }
+    wt.orders_done = orders;
+  }
 
   double y_abs = 0, yc_abs = 0, yc_sq = 0;
   double* yin = buf.value_in.get();
@@ -271,14 +329,14 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     yc_sq += yc * yc;
   }
   std::fill(yin + n, yin + L, 0.0);
-  const fftw_plan plan = real_forward_plan(L);
-  if (!wt.fft_done) {
-    fftw_execute_dft_r2c(plan, buf.weight_in.get(), buf.weight_out.get());
-    wt.fft_done = true;
+  for (int m = 0; m <= orders; ++m) {
+    if (m > 0) {
+      for (std::int32_t j = 0; j < n; ++j) yin[j] *= dev[j];
+    }
+    fftw_execute_dft_r2c(plan, yin, buf.value_out[static_cast<std::size_t>(m)].get());
   }
-  fftw_execute_dft_r2c(plan, yin, buf.value_out.get());
-  const fftw_complex* Wf = buf.weight_out.get();
-  const fftw_complex* Yf = buf.value_out.get();
+  const fftw_complex* Wf = buf.weight_out[0].get();
+  const fftw_complex* Yf = buf.value_out[0].get();
 
   // Per-object error terms.
   ObjectTerms o;
@@ -290,13 +348,24 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   const double log_L = std::log2(static_cast<double>(L)) + 1;
   o.e_fw = fft_error_units * u * log_L * std::sqrt(w_sq) * 1.01;
   // FFT error, the rounding of the centred values, and their long double error.
-  const double e_fy = fft_error_units * u * log_L * std::sqrt(yc_sq) * 1.01 + u * yc_abs * 1.01 +
-                      static_cast<double>(2 * u_ld) * (y_abs + std::fabs(vm) * o.W);
+  double e_fy = fft_error_units * u * log_L * std::sqrt(yc_sq) * 1.01 + u * yc_abs * 1.01 +
+                static_cast<double>(2 * u_ld) * (y_abs + std::fabs(vm) * o.W);
+  o.dev_max = dev_max;
+  if (orders > 0) {
+    // Every order's FFT error and the roundings of x d^m and of the Horner
+    // sum, each order weighted by theta^m / m! (at most e^(2 theta) in all),
+    // and the series' remainder. The sums then follow the rounded
+    // deviations; what is left of the epochs' deviation is their rounding,
+    // and that of 2 pi f_k.
+    const double grow = std::exp(2 * theta) * 1.01;
+    o.e_fw = grow * (o.e_fw + (4 * orders + 8) * u * o.W) + remainder * o.W;
+    e_fy = grow * (e_fy + (4 * orders + 8) * u * yc_abs) + remainder * yc_abs;
+    o.dev_max = wt.dev_error + 4 * u * dev_max;
+  }
   o.dz = std::sqrt(2.0) * e_fy;  // on the vector (z1, z2)
   o.y_abs = y_abs;
   o.vm_abs = std::fabs(vm);
   o.var = var;
-  o.dev_max = dev_max;
   o.t_max = t_max;
 
   // First pass: the estimate at every point, and what its bound needs.
@@ -314,10 +383,19 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     // Sums over the model angles psi_j = 2 pi k j / L (the common phase
     // 2 pi f_k t_0 rotates them together and changes no CCE).
     const std::int32_t k2 = 2 * k < L ? 2 * k : 2 * k - L;
-    const double c2 = Wf[k2 <= n - 1 ? k2 : L - k2][0];
-    const double s2 = k2 <= n - 1 ? -Wf[k2][1] : Wf[L - k2][1];
-    const double Sc = Wf[k][0], Ss = -Wf[k][1];
-    const double z1 = Yf[k][0], z2 = -Yf[k][1];
+    double c2, s2, Sc, Ss, z1, z2;
+    if (orders == 0) {
+      c2 = Wf[k2 <= n - 1 ? k2 : L - k2][0];
+      s2 = k2 <= n - 1 ? -Wf[k2][1] : Wf[L - k2][1];
+      Sc = Wf[k][0], Ss = -Wf[k][1];
+      z1 = Yf[k][0], z2 = -Yf[k][1];
+    } else {
+      // The angles psi_j + 2 pi f_k d_j.
+      const double alpha = 2 * pi * grid_frequency(grid, k);
+      taylor_sum(buf.weight_out, orders, k, false, alpha, Sc, Ss);
+      taylor_sum(buf.weight_out, orders, k2 <= n - 1 ? k2 : L - k2, k2 > n - 1, 2 * alpha, c2, s2);
+      taylor_sum(buf.value_out, orders, k, false, alpha, z1, z2);
+    }
     const double Scc = (W + c2) / 2, Sss = (W - c2) / 2, Scs = s2 / 2;
     const double H11 = Scc - Sc * Sc, H22 = Sss - Ss * Ss, H12 = Scs - Sc * Ss;
     const double det = H11 * H22 - H12 * H12;

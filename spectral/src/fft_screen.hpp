@@ -29,7 +29,10 @@ namespace spectral {
 struct ScreenWorkspace::Buffers {
   int length = 0;  // FFT length the arrays hold
   std::unique_ptr<double, FftArrayFree> weight_in, value_in;
-  std::unique_ptr<fftw_complex, FftArrayFree> weight_out, value_out;
+  // Per Taylor order m of the epochs' deviations d from the ideal grid: the
+  // FFTs of w d^m and of the centred values times d^m (order 0 alone for
+  // equally spaced epochs).
+  std::vector<std::unique_ptr<fftw_complex, FftArrayFree>> weight_out, value_out;
   std::vector<double> estimate;  // per grid point
   std::vector<double> bound;     // |direct CCE - estimate| <= bound
   std::vector<unsigned char> exact;  // grid points that get the exact fit
@@ -41,18 +44,21 @@ struct ScreenWorkspace::Buffers {
     double step = 0;
     std::vector<double> time, weight;
     long double weight_sum = 0;
-    double w_sq = 0, dev_max = 0, t_max = 0;
-    bool fft_done = false;
+    double w_sq = 0, dev_max = 0, t_max = 0, dev_error = 0;
+    std::vector<double> deviation;  // d_j, rounded
+    int orders_done = -1;           // Taylor orders whose weight FFTs are kept
   } weights;
 
-  void size_for(int fft_length, int points);
+  void size_for(int fft_length, int points, int orders);
 };
 
 // Fills buffers.estimate and buffers.bound for the grid points that are not
 // skipped. Returns false, touching nothing the caller reads, when the screen
 // does not apply: fewer than 4 points, epochs too far from equally spaced
-// (phase deviation above about 1e-3 rad at the Nyquist frequency, or a first
-// step unlike the rest), or a non-finite time, weight, value or variance.
+// (phase deviation above 1 rad at the Nyquist frequency, or a first step
+// unlike the rest), or a non-finite time, weight, value or variance.
+// Deviations above 1e-7 rad are taken into the sums by Taylor terms
+// (FFTs of w d^m and of the values times d^m, times (2 pi i f)^m / m!).
 bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buffers);
 
 }  // namespace spectral
