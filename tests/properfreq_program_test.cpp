@@ -161,6 +161,26 @@ TEST(Properfreq, EpochsWithoutObjectsGiveHeadersOnly) {
   EXPECT_EQ(lines(dir.read("properfreq.det")).size(), 2u);
 }
 
+TEST(Properfreq, TimesThatDoNotIncreaseGiveNoTerms) {
+  // The same object over 40 epochs whose times go back, stand still or are
+  // not a number: no fit, the no-free flags of both signals.
+  for (const char* kind : {"back", "still", "nan"}) {
+    std::string text = "h\nh\n";
+    for (int k = 0; k < 40; ++k) {
+      const std::string t = std::string(kind) == "back"    ? std::to_string(-1000 * k)
+                            : std::string(kind) == "still" ? std::string("5")
+                                                           : (k == 20 ? std::string("NaN") : std::to_string(1000 * k));
+      text += t + " 1\n1 2.5 " + std::to_string(0.1 + 0.01 * (k % 7)) + " 5 " + std::to_string(10 * k) + " 20 0\n";
+    }
+    ScratchDir dir;
+    dir.write("orbitas.sal", text);
+    ASSERT_EQ(run_tool("properfreq", dir).status, 0) << kind;
+    const std::vector<std::string> rows = lines(dir.read("properfreq.sal"));
+    ASSERT_EQ(rows.size(), 3u) << kind;
+    EXPECT_EQ(rows[2].substr(rows[2].size() - 16), "   0      0  136") << kind;
+  }
+}
+
 TEST(Properfreq, ShortSeriesGetNoTermsAndTheNoFreeFlags) {
   ScratchDir dir;
   dir.write("orbitas.sal", "h\nh\n0 1\n7 2.5 0.1 5 10 20 30\n1000 1\n7 2.5 0.1 5 10 20 31\n");

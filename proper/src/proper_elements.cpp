@@ -25,7 +25,11 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
                          AnalysisWorkspace& ws) {
   SignalResult out;
   const std::size_t n = sig.t.size();
-  if (n == 0) {
+  // The analysis needs times that increase: a history whose epoch times do
+  // not gives the object no terms rather than a meaningless fit.
+  const bool increasing =
+      std::adjacent_find(sig.t.begin(), sig.t.end(), [](double a, double b) { return !(b > a); }) == sig.t.end();
+  if (n == 0 || !increasing) {
     out.flag = flag_no_free;
     return out;
   }

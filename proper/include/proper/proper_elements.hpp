@@ -56,7 +56,8 @@ struct ProperElements {
   SignalResult z, zeta;
 };
 
-// Analyses one row of the history. `ws` is the calling thread's.
+// Analyses one row of the history. `ws` is the calling thread's. An object
+// whose epoch times do not increase strictly (or contain NaN) gets no terms.
 ProperElements analyse_proper(const ProperHistory& history, std::int32_t row, const ProperOptions& options,
                               AnalysisWorkspace& ws);
 
