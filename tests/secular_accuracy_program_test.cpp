@@ -182,6 +182,17 @@ TEST(AccuracyOptions, BadValuesAreRefused) {
   }
 }
 
+// With central slopes a body sample on a planet sample is refused as it is
+// with the one-sided ones.
+TEST(PullslopeCentralSlopes, ABodySampleOnAPlanetSampleIsRefused) {
+  suite_test::ScratchDir work;
+  work.write("pullslope.ent", secular_input("5.2 0.0 0.0 0.0 0.0", "5.2 0.0 0.0 0.0 0.0 9.5e-4\n", 1, ""));
+  const auto run = suite_test::run_tool_with_args("pullslope", work, {"--slopes", "central"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("pullslope: a sample of the body lies exactly on a sample of planet 1", 0), 0u) << run.err;
+  EXPECT_FALSE(work.exists("pullslope.sal"));
+}
+
 TEST(AccuracyOptions, HelpListsThemOneLineEach) {
   suite_test::ScratchDir work;
   const auto drift = suite_test::run_tool_with_args("driftcurve", work, {"--help"});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "secular/coincidence.hpp"
 #include "secular/sampling_report.hpp"
 
 namespace secular {
@@ -51,11 +52,13 @@ int evaluate_pass(const CentralOrbits& orbits, const std::array<int, body_copies
                   std::string_view context, OrbitSamples& samples, CopyPlanetTable& R) {
   for (int c = 0; c < body_copies; ++c)
     sample_or_refuse(orbits[which[c]], body_slot + c, ns, samples, context, name(which[c]));
-  if (hill == nullptr) {
+  int flag = 0;
+  if (hill == nullptr)
     secular_potential(samples, mass, np, ns, R);
-    return 0;
-  }
-  return secular_potential_watched(samples, mass, np, ns, hill, R);
+  else
+    flag = secular_potential_watched(samples, mass, np, ns, hill, R);
+  refuse_non_finite_potential(R, body_copies, np, samples, body_slot, first_planet_slot, ns, context);
+  return flag;
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ struct CentralTables {
 // Samples orbits 0..4 into the five body slots and evaluates, then orbits
 // 0, 5..8 and evaluates again; with `hill_radius` not null the approaches
 // are watched in both passes and the flag of the later pass wins, as a later
-// pair wins within one pass. A ring the kernel cannot sample stops the run
-// (text_layer::ProgramError "<context><name(index)> cannot be sampled: ...").
+// pair wins within one pass. A ring the kernel cannot sample, or a value of
+// R that is not finite (a body sample on a planet sample), stops the run
+// (text_layer::ProgramError "<context><name(index)> cannot be sampled: ...",
+// or the refusal of refuse_non_finite_potential).
 int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int index), const double* mass,
                      int np, int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
                      CentralTables& R);
