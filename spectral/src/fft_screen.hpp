@@ -1,14 +1,15 @@
 // The FFT screen of one object's grid: for every grid point an estimate of
 // the CCE the direct scan computes there and a bound on its distance from
-// it, from two real FFTs of length L = 2(n - 1). O(n log n) per object.
+// it, from real FFTs of length L = 2(n - 1). O(n log n) per object.
 //
 // For equally spaced epochs t_0 + j dt the grid frequencies k df are those
 // of a DFT of length L, so the FFTs of the weights and of the centred values
 // (y_j - vm w_j) give every sum of the fit at once, the squared ones through
 // index 2k. The CCE is formed in the time-shift invariant form
 // z' H^-1 z / var (H the 2x2 covariance of cosine and sine, z the centred
-// value sums). Deviations of the epochs from the ideal grid, the direct
-// scan's own rounding (angles, sine and cosine, sums, its Cramer solve with
+// value sums). Epochs off the ideal grid enter the sums by Taylor terms in
+// their deviations (more FFTs, one pair per order); what is left of the
+// deviations, the direct scan's own rounding (angles, sine and cosine, sums, its Cramer solve with
 // 1 for the weight sum, the model sum, the division) and the FFT's error are
 // bounded per grid point from the object's own data; a point whose bound
 // cannot be made finite (the singular Nyquist point, f = 0) gets an
