@@ -76,7 +76,7 @@ void sample_or_refuse(const SecularOrbit& orbit, int slot, int ns, OrbitSamples&
 void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples) {
   for (int p = 0; p < np; ++p) {
     // Planets are numbered from 1 in the input file and in the message.
-    const std::string who = "planet " + number_text(static_cast<long>(p + 1));
+    const std::string who = "planet " + number_text(static_cast<long>(p) + 1);
     sample_or_refuse(orbits[p], first_slot + p, ns, samples, "", who);
   }
 }
