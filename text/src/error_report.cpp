@@ -131,9 +131,10 @@ std::string TextLayer::error_report(const TextError& e) const {
   }
   report = "At " + std::string(*e.operation ? e.operation : "input/output");
   if (!program_name_.empty()) report += " in " + program_name_;
-  report += " (unit = " + std::to_string(e.unit) + ", file = '" +
-            (e.file.empty() ? std::string(e.unit == stdin_unit ? "standard input" : "standard output") : e.file) +
-            "'";
+  report +=
+      " (unit = " + std::to_string(e.unit) + ", file = '" +
+      (e.file.empty() ? std::string(e.unit == stdin_unit ? "standard input" : "standard output") : e.file) +
+      "'";
   if (e.line > 0) report += ", line " + std::to_string(e.line);
   report += ")\n";
   report += "Run-time error: " + wide_message(e) + "\n";

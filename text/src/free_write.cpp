@@ -62,12 +62,8 @@ void compact_free(std::string& out, std::span<const Value> values, const Dialect
     std::size_t real_len = 0;
     std::size_t counted = 0;  // the length that the line limit counts
     switch (value.kind) {
-      case Value::Kind::text:
-        counted = value.text.size();
-        break;
-      case Value::Kind::integer:
-        counted = IntegerText(value.integer).digit_count();
-        break;
+      case Value::Kind::text: counted = value.text.size(); break;
+      case Value::Kind::integer: counted = IntegerText(value.integer).digit_count(); break;
       case Value::Kind::real:
         real[0] = ' ';
         real_len = 1 + compact_real(real + 1, value.real, rules);
@@ -89,9 +85,7 @@ void compact_free(std::string& out, std::span<const Value> values, const Dialect
         out += ' ';
         out.append(IntegerText(value.integer).view());
         break;
-      case Value::Kind::real:
-        out.append(real, real_len);
-        break;
+      case Value::Kind::real: out.append(real, real_len); break;
     }
   }
   out += '\n';
@@ -150,15 +144,11 @@ void wide_free(std::string& out, std::span<const Value> values, const DialectRul
     // a row are joined.
     if (!(after_text && value.kind == Value::Kind::text)) out += ' ';
     switch (value.kind) {
-      case Value::Kind::text:
-        out.append(value.text);
-        break;
+      case Value::Kind::text: out.append(value.text); break;
       case Value::Kind::integer:
         append_right_aligned(out, IntegerText(value.integer).view(), rules.free_integer_columns);
         break;
-      case Value::Kind::real:
-        wide_real(out, value.real, rules);
-        break;
+      case Value::Kind::real: wide_real(out, value.real, rules); break;
     }
     after_text = value.kind == Value::Kind::text;
   }

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "text/free_write.hpp"
 #include "interruption.hpp"
+#include "text/free_write.hpp"
 #include "unit_stream.hpp"
 
 namespace text_layer {

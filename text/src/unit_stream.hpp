@@ -39,7 +39,7 @@ inline void write_standard_error(std::string_view text) {
 
 struct TextLayer::Unit {
   int number = 0;
-  std::string name;       // file name; empty for standard input and output
+  std::string name;  // file name; empty for standard input and output
   int fd = -1;
   bool reading = false;
   bool standard = false;  // standard input or output: stays connected
@@ -47,10 +47,10 @@ struct TextLayer::Unit {
   // Input.
   std::vector<char> buf;
   std::size_t pos = 0, end = 0;
-  bool source_done = false;  // the system reported the end of the data
-  bool eof_flag = false;     // a read met the end of the file
-  long line = 1;             // line of the read position, from 1
-  std::uint64_t dropped = 0; // bytes of the file before buf[0]
+  bool source_done = false;   // the system reported the end of the data
+  bool eof_flag = false;      // a read met the end of the file
+  long line = 1;              // line of the read position, from 1
+  std::uint64_t dropped = 0;  // bytes of the file before buf[0]
 
   // Output not yet written out, when output was last written out and when
   // the last record came (monotonic milliseconds), so that a run passes its
