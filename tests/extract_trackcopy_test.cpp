@@ -372,6 +372,34 @@ TEST(TrackcopyLongHistory, CopiesEveryEpoch) {
   EXPECT_TRUE(dir.read("trk0007.dat") == header + repeated(t0 + rec1, long_epochs));
 }
 
+// The numbers converted on any number of threads: the same copy, and the
+// same report for a fault before the copy ends; a fault after the epoch
+// that ends the copy is never read.
+TEST(TrackcopyLongHistory, EveryThreadCountCopiesAndReportsAlike) {
+  const std::string body = repeated("0.0 3\n" + line_3 + line1 + line_9, 5000);
+  const std::string cases[] = {
+      headers + body + "0.0 1\n" + line_3 + "0.0 x\n" + body,                 // ends, fault unread
+      headers + body + "0.0 3\n" + line_3 + "7 2.5 0.1 1O.0 0.0 0.0 45.0\n" + body,  // fault while copying
+      headers + body + "0.0 3\n" + line_3 + line1,                            // end inside a block
+  };
+  for (const std::string& history : cases) {
+    std::string reference;
+    for (const char* threads : {"OMP_NUM_THREADS=1", "OMP_NUM_THREADS=2", "OMP_NUM_THREADS=3", ""}) {
+      ScratchDir dir;
+      dir.write("orbitas.sal", history);
+      std::vector<std::string> env;
+      if (*threads) env.push_back(threads);
+      const RunResult r = suite_test::run_tool_with_env("trackcopy", dir, env, "7\n");
+      const std::string seen = std::to_string(r.status) + "|" + r.out + "|" + r.err + "|" + dir.read("trk0007.dat");
+      if (reference.empty()) {
+        reference = seen;
+        EXPECT_GT(dir.read("trk0007.dat").size(), 5000 * rec1.size());
+      }
+      EXPECT_TRUE(seen == reference) << threads << ": " << r.err;
+    }
+  }
+}
+
 TEST(TrackcopyFullDisk, FailsWhileCopying) {
   ScratchDir dir;
   dir.write("orbitas.sal", headers + repeated("0.0 3\n" + line_3 + line1 + line_9, long_epochs));

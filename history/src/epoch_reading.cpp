@@ -208,36 +208,36 @@ class Pipeline {
     if (c.failed) return false;
     if (line_in_chunk_ == 0 && !c.lines.empty() && c.first_line != unit_offset_) return false;
     std::size_t i = line_in_chunk_;
-    std::uint64_t end = unit_offset_;
     bool regular = true;
     for (; i < c.lines.size(); ++i) {
       const LineNumbers& l = c.lines[i];
-      if (in_block_ && remaining_ > 0) {
-        if (!regular_detail::object_line(l)) {
-          regular = false;
-          break;
-        }
+      const bool object = in_block_ && remaining_ > 0;
+      if (!object && !sink_.more()) {
+        stopped_ = true;
+        regular = false;
+        break;
+      }
+      if (!(object ? regular_detail::object_line(l) : regular_detail::epoch_line(l))) {
+        regular = false;
+        break;
+      }
+      // The record is read (the layer's position and state as after
+      // read_free) before the sink sees it, as one thread interleaves them.
+      const std::uint64_t end = c.text_offset + l.end;
+      io_.take_input(history_unit, end - unit_offset_, 1);
+      unit_offset_ = end;
+      if (object) {
         record_.number = l.int0;
         record_.elements = regular_detail::elements_of(l);
-        sink_.record(record_, l.derived);
         --remaining_;
+        sink_.record(record_, l.derived);
       } else {
-        if (!regular_detail::epoch_line(l)) {
-          regular = false;
-          break;
-        }
         block_.t = l.value[0];
         block_.n = l.int1;
         in_block_ = true;
         remaining_ = block_.n;
         sink_.epoch(block_);
       }
-      end = c.text_offset + l.end;
-    }
-    const std::size_t lines = i - line_in_chunk_;
-    if (lines > 0) {
-      io_.take_input(history_unit, end - unit_offset_, static_cast<long>(lines));
-      unit_offset_ = end;
     }
     line_in_chunk_ = regular ? 0 : i;
     return regular;
@@ -251,6 +251,7 @@ class Pipeline {
       --remaining_;
       return true;
     }
+    if (stopped_ || !sink_.more()) return false;
     if (!read_epoch_record(io_, block_)) return false;
     in_block_ = true;
     remaining_ = block_.n;
@@ -313,6 +314,7 @@ class Pipeline {
   std::uint64_t unit_offset_ = 0;       // the text layer's read position
   std::size_t line_in_chunk_ = 0;       // the unit's line within chunk taken_
   bool in_block_ = false;               // an epoch record has been read
+  bool stopped_ = false;                // the sink wanted no more epochs
   std::int32_t remaining_ = 0;          // object records still due in the block
 
   // Shared with the helpers.

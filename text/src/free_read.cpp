@@ -403,6 +403,9 @@ long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t by
 }
 
 void TextLayer::take_input(int unit, std::uint64_t bytes, long lines) {
+  last_was_read_ = true;
+  any_formatted_ = true;
+  format_in_force_ = "list io";
   Unit& u = input(unit);
   if (bytes <= u.end - u.pos) {
     u.pos += static_cast<std::size_t>(bytes);

@@ -17,6 +17,10 @@ class EpochSink {
   virtual void epoch(const EpochBlock& block) = 0;
   // `derived`: EpochReading::derive of the record's elements (0 without it).
   virtual void record(const ObjectElements& record, double derived) = 0;
+  // Asked before each epoch record is read (perhaps more than once for the
+  // same record): false ends the pass there, with the history's read
+  // position at that record.
+  virtual bool more() { return true; }
 };
 
 struct EpochReading {
