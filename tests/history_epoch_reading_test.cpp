@@ -47,7 +47,7 @@ void log_end(std::string& log, TextLayer& io, const text_layer::TextError* e) {
            " line " + std::to_string(e->line) + "\n" + io.error_report(*e);
   }
   text_layer::TextError probe(text_layer::ErrorKind::read_failed, history_unit, history_file);
-  log += "state\n" + io.error_report(probe);
+  log += "state, values of the last read " + std::to_string(io.values_given()) + "\n" + io.error_report(probe);
 }
 
 class Chdir {

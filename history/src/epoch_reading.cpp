@@ -224,7 +224,7 @@ class Pipeline {
       // The record is read (the layer's position and state as after
       // read_free) before the sink sees it, as one thread interleaves them.
       const std::uint64_t end = c.text_offset + l.end;
-      io_.take_input(history_unit, end - unit_offset_, 1);
+      io_.take_input(history_unit, end - unit_offset_, 1, object ? regular_detail::max_values : 2);
       unit_offset_ = end;
       if (object) {
         record_.number = l.int0;

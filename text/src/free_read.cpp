@@ -402,7 +402,8 @@ long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t by
   return static_cast<long>(done);
 }
 
-void TextLayer::take_input(int unit, std::uint64_t bytes, long lines) {
+void TextLayer::take_input(int unit, std::uint64_t bytes, long lines, std::size_t values) {
+  values_given_ = values;
   last_was_read_ = true;
   any_formatted_ = true;
   format_in_force_ = "list io";

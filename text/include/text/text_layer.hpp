@@ -72,8 +72,9 @@ class TextLayer {
   long read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const;
   // Records read by such a reader: the read position moves `bytes` on, to
   // the start of a line (past the buffered data if need be), crossing
-  // `lines` line ends; the state is that of a free-form read.
-  void take_input(int unit, std::uint64_t bytes, long lines);
+  // `lines` line ends; the state is that of a free-form read that gave
+  // `values` values.
+  void take_input(int unit, std::uint64_t bytes, long lines, std::size_t values);
 
   // How many variables of the last read_free received a value (null values
   // and those after a slash keep theirs and do not count).
