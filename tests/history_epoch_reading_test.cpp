@@ -97,6 +97,7 @@ std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes) {
     EpochReading how;
     how.threads = threads;
     how.chunk_bytes = chunk_bytes;
+    how.min_parallel_bytes = 0;  // small histories on threads too
     how.derive = derive_h;
     read_epochs(io, block, rec, sink, how);
     log_end(sink.text, io, nullptr);

@@ -327,7 +327,12 @@ class Pipeline {
 
 void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
                  const EpochReading& how) {
-  const int threads = std::max(how.threads, 1);
+  // A short rest of the history is read on this thread alone: threads would
+  // not pay, and need memory (their stacks) a small run may not have.
+  const std::uint64_t size = io.input_size(history_unit);
+  const std::uint64_t at = io.input_window(history_unit, 0).offset;
+  const std::uint64_t rest = size > at ? size - at : 0;
+  const int threads = rest < how.min_parallel_bytes ? 1 : std::max(how.threads, 1);
   // Chunks in flight: a few per helper, so that one the system holds back
   // delays the others little.
   Pipeline pipeline(io, block, record, sink, how, 3 * threads);

@@ -6,6 +6,7 @@
 // Numbers are scanned by their grammar and converted with std::from_chars,
 // after the exponent letter has been normalised (D/d, and a sign directly
 // after the mantissa as in "1.5-3").
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -400,6 +401,13 @@ long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t by
     done += static_cast<std::size_t>(got);
   }
   return static_cast<long>(done);
+}
+
+std::uint64_t TextLayer::input_size(int unit) const {
+  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size()) ? units_[static_cast<std::size_t>(unit)].get() : nullptr;
+  struct stat st;
+  if (!u || !u->reading || ::fstat(u->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 void TextLayer::take_input(int unit, std::uint64_t bytes, long lines, std::size_t values) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "history/history.hpp"
 
@@ -28,6 +29,10 @@ struct EpochReading {
   // Text one thread converts at a time, two such chunks per thread at once:
   // memory is about four times this per thread (the text and its numbers).
   std::size_t chunk_bytes = std::size_t{256} << 10;
+  // A shorter rest of the history is read on the calling thread alone:
+  // threads would not pay, and their stacks need memory a small run may
+  // not have.
+  std::uint64_t min_parallel_bytes = std::uint64_t{128} << 10;
   // A value of each object record computed on the converting threads (the
   // series value of the line search), or nullptr.
   double (*derive)(const ElementSet&) = nullptr;

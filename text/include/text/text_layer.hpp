@@ -70,6 +70,8 @@ class TextLayer {
   // read, fewer at the end of the file, or -1 where the system refuses
   // (the reader then leaves those records to read_free, which reports it).
   long read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const;
+  // The size of the unit's file now (0 where the system does not tell).
+  std::uint64_t input_size(int unit) const;
   // Records read by such a reader: the read position moves `bytes` on, to
   // the start of a line (past the buffered data if need be), crossing
   // `lines` line ends; the state is that of a free-form read that gave
