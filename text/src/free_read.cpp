@@ -419,17 +419,11 @@ void TextLayer::take_input(int unit, std::uint64_t bytes, long lines, std::size_
   if (bytes <= u.end - u.pos) {
     u.pos += static_cast<std::size_t>(bytes);
   } else {
-    // Past the buffered data: the next read starts there.
-    const std::uint64_t to = u.dropped + u.pos + bytes;
-    if (::lseek(u.fd, static_cast<off_t>(to), SEEK_SET) < 0) {
-      TextError e(ErrorKind::read_failed, unit, u.name, 0, std::strerror(errno));
-      e.operation = "read_free";
-      e.line = u.line;
-      throw e;
-    }
-    u.dropped = to;
+    // Past the buffered data: the next fill reads from there.
+    u.dropped += u.pos + bytes;
     u.pos = u.end = 0;
     u.source_done = false;
+    u.seek_pending = true;
   }
   u.line += lines;
 }

@@ -51,6 +51,7 @@ struct TextLayer::Unit {
   bool eof_flag = false;      // a read met the end of the file
   long line = 1;              // line of the read position, from 1
   std::uint64_t dropped = 0;  // bytes of the file before buf[0]
+  bool seek_pending = false;  // read the file from `dropped` on next (records were taken past the buffer)
 
   // Output not yet written out, when output was last written out and when
   // the last record came (monotonic milliseconds), so that a run passes its
@@ -72,6 +73,11 @@ struct TextLayer::Unit {
       std::memmove(buf.data(), buf.data() + pos, have);
       end = have;
       pos = 0;
+    }
+    if (seek_pending) {
+      if (::lseek(fd, static_cast<off_t>(dropped + end), SEEK_SET) < 0)
+        throw TextError(ErrorKind::read_failed, number, name, 0, std::strerror(errno));
+      seek_pending = false;
     }
     while (end - pos < want && !source_done) {
       if (end == buf.size()) buf.resize(buf.size() * 2);
