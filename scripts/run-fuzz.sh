@@ -9,8 +9,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 at_once=${2:-2}
 shift $(( $# > 2 ? 2 : $# ))
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" >/dev/null
 # Absolute paths: each target works in a scratch directory of its own.
 top=$(pwd)
 bin=$top/build-fuzz/fuzz-bin
@@ -19,6 +17,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(free_read_compact free_read_wide text_line field_format history trackcopy
            driftcurve_input pullslope_input levelgrid_input)
 fi
+# Only the fuzz targets and the libraries they link are built.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
 mkdir -p build-fuzz/findings build-fuzz/logs
 
 # Longer inputs where length is what the property is about.
