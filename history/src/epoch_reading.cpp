@@ -35,14 +35,15 @@ struct Chunk {
   enum State : int { free, to_convert, converted };
   std::uint64_t begin = 0, end = 0;  // file offsets; `begin` of the first chunk of a run is a line start
   bool first_of_run = false;
-  // Filled by the helper.
-  std::unique_ptr<char[]> text;      // the file from `text_offset` on (not zeroed: only what was read is looked at)
-  std::size_t room = 0;              // size of `text`
+  // Filled by the helper. `text`: the file from `text_offset` on (not zeroed:
+  // only what was read is looked at).
+  std::unique_ptr<char[]> text;
+  std::size_t room = 0;  // size of `text`
   std::uint64_t text_offset = 0;
-  std::uint64_t first_line = 0;      // file offset where its first line starts
-  std::vector<LineNumbers> lines;    // whole lines, `end` relative to text
-  bool data_ended = false;           // the file ends in or before this chunk
-  bool failed = false;               // the system refused the read
+  std::uint64_t first_line = 0;    // file offset where its first line starts
+  std::vector<LineNumbers> lines;  // whole lines, `end` relative to text
+  bool data_ended = false;         // the file ends in or before this chunk
+  bool failed = false;             // the system refused the read
   std::atomic<int> state{free};
 };
 
@@ -50,8 +51,13 @@ class Pipeline {
  public:
   Pipeline(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
            const EpochReading& how, int chunks)
-      : io_(io), block_(block), record_(record), sink_(sink), how_(how),
-        chunk_bytes_(std::max<std::size_t>(how.chunk_bytes, 16)), ring_(static_cast<std::size_t>(chunks)) {
+      : io_(io),
+        block_(block),
+        record_(record),
+        sink_(sink),
+        how_(how),
+        chunk_bytes_(std::max<std::size_t>(how.chunk_bytes, 16)),
+        ring_(static_cast<std::size_t>(chunks)) {
     for (auto& c : ring_) c = std::make_unique<Chunk>();
   }
 
@@ -90,7 +96,8 @@ class Pipeline {
     for (;;) {
       const std::uint64_t n = next_to_convert_.fetch_add(1, std::memory_order_relaxed);
       std::uint64_t sent;
-      while ((sent = sent_count_.load(std::memory_order_acquire)) <= n) sent_count_.wait(sent, std::memory_order_acquire);
+      while ((sent = sent_count_.load(std::memory_order_acquire)) <= n)
+        sent_count_.wait(sent, std::memory_order_acquire);
       if (stop_.load(std::memory_order_acquire)) return;
       Chunk& c = chunk(n);
       convert_chunk(c);
@@ -168,7 +175,8 @@ class Pipeline {
       line_end = e;
     }
     if (line_end <= first) return;
-    regular_detail::convert_lines(std::string_view(c.text.get(), have), first, line_end, how_.derive, c.lines);
+    regular_detail::convert_lines(std::string_view(c.text.get(), have), first, line_end, how_.derive,
+                                  c.lines);
   }
 
   // Fills the free chunks with the next stretches of the run.
@@ -193,7 +201,8 @@ class Pipeline {
 
   void wait_converted(Chunk& c) {
     int s;
-    while ((s = c.state.load(std::memory_order_acquire)) != Chunk::converted) c.state.wait(s, std::memory_order_acquire);
+    while ((s = c.state.load(std::memory_order_acquire)) != Chunk::converted)
+      c.state.wait(s, std::memory_order_acquire);
   }
 
   void release(Chunk& c) {
@@ -271,8 +280,7 @@ class Pipeline {
         const auto at = static_cast<std::size_t>(unit_offset_ - c.text_offset);
         const auto it = std::lower_bound(c.lines.begin(), c.lines.end(), at,
                                          [](const LineNumbers& l, std::size_t o) { return l.end <= o; });
-        const std::uint64_t start =
-            it == c.lines.begin() ? c.first_line : c.text_offset + std::prev(it)->end;
+        const std::uint64_t start = it == c.lines.begin() ? c.first_line : c.text_offset + std::prev(it)->end;
         if (start != unit_offset_) break;  // inside a line, or before the converted lines
         line_in_chunk_ = static_cast<std::size_t>(it - c.lines.begin());
         return;

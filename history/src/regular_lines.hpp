@@ -22,13 +22,13 @@ namespace orbit_history::regular_detail {
 inline constexpr int max_values = 7;
 
 struct LineNumbers {
-  std::uint32_t end = 0;      // offset just past the line's '\n' in the converted text
-  std::uint8_t count = 0;     // leading values converted, 0..max_values
-  bool integer0 = false;      // value 0 is a 32-bit integer written as one
-  bool integer1 = false;      // value 1 likewise
+  std::uint32_t end = 0;   // offset just past the line's '\n' in the converted text
+  std::uint8_t count = 0;  // leading values converted, 0..max_values
+  bool integer0 = false;   // value 0 is a 32-bit integer written as one
+  bool integer1 = false;   // value 1 likewise
   std::int32_t int0 = 0, int1 = 0;
-  double value[max_values];   // the values as doubles
-  double derived = 0;         // derive(elements) of an object line, when asked for
+  double value[max_values];  // the values as doubles
+  double derived = 0;        // derive(elements) of an object line, when asked for
 };
 
 using Derive = double (*)(const ElementSet&);

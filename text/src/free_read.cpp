@@ -71,7 +71,9 @@ constexpr SeparatorTable separators_without_semicolon = make_separators(false);
 class FreeReader {
  public:
   FreeReader(TextLayer::Unit& u, Dialect d, std::span<const ReadItem> items)
-      : u_(u), rules_(rules_of(d)), items_(items),
+      : u_(u),
+        rules_(rules_of(d)),
+        items_(items),
         separators_(rules_.semicolon_is_comma ? separators_with_semicolon : separators_without_semicolon) {}
 
   // Variables that received a value (not a null value or the slash's end).
@@ -232,7 +234,8 @@ class FreeReader {
       for (; k < stop; ++k) store(k, v, e, k + 1 == stop);
       return k;
     }
-    if (rules_.bad_repeat_without_digits && (*b == '*' || signed_repeat(b, e))) fail(ErrorKind::bad_repeat, k);
+    if (rules_.bad_repeat_without_digits && (*b == '*' || signed_repeat(b, e)))
+      fail(ErrorKind::bad_repeat, k);
     store(k, b, e, true);
     return k + 1;
   }
@@ -261,7 +264,7 @@ class FreeReader {
         *static_cast<double*>(items_[k].target) = v;
         return e;
       }
-      fail(rules_.malformed_by_type_only ? ErrorKind::bad_real
+      fail(rules_.malformed_by_type_only          ? ErrorKind::bad_real
            : n.status == RealScan::exponent_field ? ErrorKind::exponent_field
                                                   : ErrorKind::invalid_number,
            k);
@@ -388,7 +391,9 @@ TextLayer::InputWindow TextLayer::input_window(int unit, std::size_t want) {
 }
 
 long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const {
-  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size()) ? units_[static_cast<std::size_t>(unit)].get() : nullptr;
+  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size())
+                      ? units_[static_cast<std::size_t>(unit)].get()
+                      : nullptr;
   if (!u || !u->reading) return -1;
   std::size_t done = 0;
   while (done < bytes) {
@@ -404,7 +409,9 @@ long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t by
 }
 
 std::uint64_t TextLayer::input_size(int unit) const {
-  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size()) ? units_[static_cast<std::size_t>(unit)].get() : nullptr;
+  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size())
+                      ? units_[static_cast<std::size_t>(unit)].get()
+                      : nullptr;
   struct stat st;
   if (!u || !u->reading || ::fstat(u->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<std::uint64_t>(st.st_size);

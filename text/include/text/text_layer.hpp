@@ -147,7 +147,7 @@ class TextLayer {
   bool last_was_read_ = false;
   bool any_sequential_ = false;
   bool any_formatted_ = false;
-  int last_unit_ = stdout_unit;  // unit of the last read or write call
+  int last_unit_ = stdout_unit;   // unit of the last read or write call
   std::size_t values_given_ = 0;  // variables the last read_free gave a value
 };
 
