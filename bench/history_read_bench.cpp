@@ -3,7 +3,6 @@
 // through the history reader, and in one call with the numbers converted
 // on every thread (OMP_NUM_THREADS, all cores by default), in both dialects.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include <omp.h>
 
+#include "generated_input.hpp"
 #include "history/epoch_reading.hpp"
 #include "history/history.hpp"
 #include "text/program.hpp"
@@ -62,25 +62,14 @@ std::uintmax_t make_history(const fs::path& dir) {
   return fs::file_size(dir / "orbitas.sal");
 }
 
-struct HistoryDir {
-  fs::path dir;
-  std::uintmax_t bytes = 0;
-  HistoryDir() {
-    std::string templ = (fs::temp_directory_path() / "history-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    dir = templ;
-    bytes = make_history(dir);
-  }
-  ~HistoryDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+// One history for every case, written at first use.
+const suite_bench::GeneratedInput& history() {
+  static const suite_bench::GeneratedInput input("history-bench", make_history);
+  return input;
+}
 
 void read_history(benchmark::State& state, text_layer::Dialect dialect) {
-  static HistoryDir history;
-  const fs::path here = fs::current_path();
-  fs::current_path(history.dir);
+  const suite_bench::InDirectory here(history().dir());
   double checksum = 0;
   for (auto _ : state) {
     text_layer::TextLayer io(dialect);
@@ -97,15 +86,12 @@ void read_history(benchmark::State& state, text_layer::Dialect dialect) {
     orbit_history::close_history(io);
   }
   benchmark::DoNotOptimize(checksum);
-  fs::current_path(here);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
 }
 
 // The same pass in one call, the numbers converted on every thread.
 void read_history_in_one_call(benchmark::State& state, text_layer::Dialect dialect) {
-  static HistoryDir history;
-  const fs::path here = fs::current_path();
-  fs::current_path(history.dir);
+  const suite_bench::InDirectory here(history().dir());
   struct Sum : orbit_history::EpochSink {
     double checksum = 0;
     void epoch(const orbit_history::EpochBlock&) override {}
@@ -123,8 +109,7 @@ void read_history_in_one_call(benchmark::State& state, text_layer::Dialect diale
     orbit_history::close_history(io);
   }
   benchmark::DoNotOptimize(sum.checksum);
-  fs::current_path(here);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history.bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
   state.counters["threads"] = how.threads;
 }
 

@@ -9,7 +9,6 @@
 // program's. Ends with the ratios and the thread count.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include <map>
 #include <string>
 
+#include "generated_input.hpp"
 #include "history/history.hpp"
 #include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
@@ -77,24 +77,9 @@ std::uintmax_t make_history(const fs::path& dir) {
   return fs::file_size(dir / "orbitas.sal");
 }
 
-struct HistoryDir {
-  fs::path dir;
-  std::uintmax_t bytes = 0;
-  HistoryDir() {
-    std::string templ = (fs::temp_directory_path() / "line-search-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    dir = templ;
-    bytes = make_history(dir);
-  }
-  ~HistoryDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-HistoryDir& history_dir() {
-  static HistoryDir d;
-  return d;
+const suite_bench::GeneratedInput& history_dir() {
+  static const suite_bench::GeneratedInput input("line-search-bench", make_history);
+  return input;
 }
 
 // ---- the plain reference ----------------------------------------------------
@@ -220,8 +205,7 @@ void load(spectral::SeriesHistory& h, int threads) {
 }
 
 void BM_plain_reference(benchmark::State& state) {
-  const fs::path here = fs::current_path();
-  fs::current_path(history_dir().dir);
+  const suite_bench::InDirectory here(history_dir().dir());
   spectral::SeriesHistory h;
   double read = 0, per_object = 0;
   for (auto _ : state) {
@@ -235,7 +219,6 @@ void BM_plain_reference(benchmark::State& state) {
     read = std::chrono::duration<double>(t1 - t0).count();
     per_object = std::chrono::duration<double>(t2 - t1).count() / rows;
   }
-  fs::current_path(here);
   seconds["plain, whole run"] = read + per_object * objects;
   seconds["plain, analysis"] = per_object * objects;
   state.counters["s_per_object"] = per_object;
@@ -243,8 +226,7 @@ void BM_plain_reference(benchmark::State& state) {
 }
 
 void program_way(benchmark::State& state, int threads) {
-  const fs::path here = fs::current_path();
-  fs::current_path(history_dir().dir);
+  const suite_bench::InDirectory here(history_dir().dir());
   double total = 0, analysis = 0;
   RenderedOutput out;
   for (auto _ : state) {
@@ -259,15 +241,12 @@ void program_way(benchmark::State& state, int threads) {
     analysis = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(total);
   }
-  fs::current_path(here);
   const std::string name = threads == 1 ? "one thread" : "all threads";
   seconds[name + ", whole run"] = total;
   seconds[name + ", analysis"] = analysis;
   // The program's lines against the plain reference's, bit for bit.
   spectral::SeriesHistory h;
-  fs::current_path(history_dir().dir);
   load(h, 1);
-  fs::current_path(here);
   for (std::int32_t row = 0; row < objects; row += plain_sample_step) {
     const auto plain = plain_analysis(h, row);
     const auto& mine = out.lines[static_cast<std::size_t>(row)];
