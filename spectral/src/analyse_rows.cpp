@@ -12,6 +12,9 @@ namespace spectral {
 
 namespace {
 
+// Rows x epochs below which the rows are analysed one after the other.
+constexpr std::int64_t min_parallel_samples = 4096;
+
 void analyse_one_after_another(const SeriesHistory& history, std::int32_t rows, const RowOutput& output) {
   AnalysisWorkspace work(history);
   for (std::int32_t row = 0; row < rows; ++row) {
@@ -24,7 +27,10 @@ void analyse_one_after_another(const SeriesHistory& history, std::int32_t rows, 
 
 void analyse_rows(const SeriesHistory& history, int threads, const RowOutput& output) {
   const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
-  if (threads <= 1 || rows <= 1) {
+  // A small history is analysed on this thread alone: threads would not
+  // pay, and their stacks need memory a small run may not have.
+  const bool small = static_cast<std::int64_t>(rows) * history.epochs < min_parallel_samples;
+  if (threads <= 1 || rows <= 1 || small) {
     analyse_one_after_another(history, rows, output);
     return;
   }

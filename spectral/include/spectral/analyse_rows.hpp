@@ -20,8 +20,9 @@ struct RowOutput {
   std::function<void(const ObjectReport& report)> finish;
 };
 
-// Analyses rows 0..rows-1 on `threads` threads (1: one after the other on
-// the calling thread, nothing in parallel). `start` and `finish` run only on
+// Analyses rows 0..rows-1 on `threads` threads (1, or a history of fewer
+// than 4096 samples in all: one after the other on the calling thread,
+// nothing in parallel). `start` and `finish` run only on
 // the calling thread, in the order start(0), finish(0), start(1), ...; an
 // exception from either stops the run after the rows already finished and
 // is rethrown here, so that what was written before it is what one thread
