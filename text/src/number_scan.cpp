@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "number_text.hpp"
+
 namespace text_layer {
 
 using number_scan_detail::kept_digits;
@@ -61,7 +63,7 @@ double to_double_general(const ScannedNumber& n) {
   text.append(n.mantissa, n.mantissa_end);
   if (n.has_exponent) {
     text.push_back('e');
-    text.append(std::to_string(n.exponent));
+    text.append(IntegerText(n.exponent).view());
   }
   double v = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
