@@ -4,7 +4,9 @@
 // same lines, bit for bit), at n = 1000 and n = 5100, and with times written
 // as decimals (t_0 = 2451545, steps of 123.4) that are not equally spaced in
 // binary. Each screened case ends with its speed-up over the direct scan
-// measured in the same run.
+// measured in the same run, and over the direct scan with the library's
+// fmod for the angle reduction (the scan as first written, before the exact
+// fast remainder).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -51,11 +53,12 @@ spectral::SeriesHistory asteroid_history(const SeriesKind& kind) {
 
 const SeriesKind kinds[] = {{1000, 0.0, 1000.0, false}, {5100, 0.0, 1000.0, false}, {5100, 2451545.0, 123.4, true}};
 
-void BM_Scan(benchmark::State& state, spectral::GridMethod method) {
+void BM_Scan(benchmark::State& state, spectral::GridMethod method, bool library_remainder = false) {
   const SeriesKind& kind = kinds[state.range(0)];
   const spectral::SeriesHistory h = asteroid_history(kind);
   spectral::AnalysisWorkspace work(h);
   work.scan.method = method;
+  work.series.library_remainder = library_remainder;
   std::int64_t fits = 0;
   for (auto _ : state) {
     const spectral::ObjectReport& r = spectral::analyse_object(h, 0, work);
@@ -68,7 +71,9 @@ void BM_Scan(benchmark::State& state, spectral::GridMethod method) {
 
 void BM_DirectScan(benchmark::State& state) { BM_Scan(state, spectral::GridMethod::direct); }
 void BM_ScreenedScan(benchmark::State& state) { BM_Scan(state, spectral::GridMethod::screened); }
+void BM_DirectScanFmod(benchmark::State& state) { BM_Scan(state, spectral::GridMethod::direct, true); }
 
+BENCHMARK(BM_DirectScanFmod)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DirectScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScreenedScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -91,8 +96,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto direct = times_["BM_DirectScan"].find(arg);
       if (direct == times_["BM_DirectScan"].end()) continue;
       const SeriesKind& kind = kinds[std::stoi(arg)];
-      std::printf("speed-up of the screened scan, n = %d%s: %.0f x\n", kind.epochs,
+      std::printf("speed-up of the screened scan, n = %d%s: %.0f x", kind.epochs,
                   kind.decimal ? ", decimal times" : "", direct->second / screened);
+      const auto first = times_["BM_DirectScanFmod"].find(arg);
+      if (first != times_["BM_DirectScanFmod"].end())
+        std::printf(" (%.0f x over the direct scan with fmod)", first->second / screened);
+      std::printf("\n");
     }
   }
 

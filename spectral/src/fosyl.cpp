@@ -18,7 +18,7 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   // One pass, in index order: the angle reduced by the truncated remainder
   // (sign of the product kept), its cosine and sine once, the seven sums.
   // The programs' 2 pi takes the exact fast remainder (the same bits as fmod).
-  const bool fast_remainder = two_pi == reduction_two_pi;
+  const bool fast_remainder = two_pi == reduction_two_pi && !series.library_remainder;
   double Sc = 0, Ss = 0, Scc = 0, Scs = 0, Sss = 0, Syc = 0, Sys = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const double angle = (two_pi * t[i]) * f;

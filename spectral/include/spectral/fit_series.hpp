@@ -15,6 +15,10 @@ struct FitSeries {
   std::vector<double> weight;           // w_i, normalised to sum 1
   double two_pi = 6.283185307179586;    // 2 pi; order fixed: see EXACTNESS
   double weighted_mean = 0;             // vm = sum of y_i
+  // Reduce the angles by the library's std::fmod even for the programs'
+  // 2 pi (the same bits, about twice the time of a fit): the scan as it was
+  // first written, kept as the reference that benchmarks time.
+  bool library_remainder = false;
 
   // Sets the tables' length, zero-filled, for series of up to `capacity`
   // samples (a resize, not a reservation), so that
