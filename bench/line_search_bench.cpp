@@ -61,7 +61,8 @@ std::uintmax_t make_history(const fs::path& dir) {
     for (int o = 1; o <= objects; ++o) {
       const double varpi = 360.0 * t / (30000.0 + 150.0 * o) + 7.0 * o;
       const double node = -360.0 * t / (70000.0 + 90.0 * o) + 3.0 * o;
-      const double e = 0.08 + 0.0002 * o + 0.01 * std::sin(two_pi * t / (45000.0 + 50.0 * o)) + 1e-5 * noise();
+      const double e =
+          0.08 + 0.0002 * o + 0.01 * std::sin(two_pi * t / (45000.0 + 50.0 * o)) + 1e-5 * noise();
       block += std::to_string(o) + " ";
       append_real(block, 2.2 + 0.002 * o, 9);
       append_real(block, e, 9);
@@ -147,7 +148,8 @@ std::vector<spectral::SpectralLine> plain_analysis(const spectral::SeriesHistory
     if (!spectral::grid_point_skipped(grid, k))
       cce[k] = spectral::fit_cce(plain_fosyl(s, spectral::grid_frequency(grid, k), cs, sn), grid);
   std::vector<spectral::SpectralLine> lines;
-  spectral::scan_lines(grid, cce, [&](double f) { return plain_fosyl(s, f, cs, sn); }, lines);
+  spectral::scan_lines(
+      grid, cce, [&](double f) { return plain_fosyl(s, f, cs, sn); }, lines);
   return lines;
 }
 

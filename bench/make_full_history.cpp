@@ -32,7 +32,9 @@ void put_int(std::string& s, long v, int width) {
   s.append(buf, end);
 }
 
-double angle(double rate_arcsec, double t, double phase_deg) { return (rate_arcsec * t / 3600.0 + phase_deg) * deg; }
+double angle(double rate_arcsec, double t, double phase_deg) {
+  return (rate_arcsec * t / 3600.0 + phase_deg) * deg;
+}
 
 // A small deterministic noise in [-0.5, 0.5).
 double noise(std::uint64_t a, std::uint64_t b) {

@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
       ++flags[p.flag];
       bad_flagged += !all && p.flag != 0;
       if (!all && std::getenv("SHOW"))
-        std::printf("seed %d obj %d g %.4f (%.2e, sig %.2e) s %.4f (%.2e, sig %.2e) e %.2e i %.2e nz %zu nzeta %zu flag %d\n",
-                    seed, o.number, o.free_z.arcsec, dg, p.sigma_g, o.free_zeta.arcsec, ds, p.sigma_s, de, di,
-                    p.z.terms.size(), p.zeta.terms.size(), p.flag);
+        std::printf(
+            "seed %d obj %d g %.4f (%.2e, sig %.2e) s %.4f (%.2e, sig %.2e) e %.2e i %.2e nz %zu nzeta %zu "
+            "flag %d\n",
+            seed, o.number, o.free_z.arcsec, dg, p.sigma_g, o.free_zeta.arcsec, ds, p.sigma_s, de, di,
+            p.z.terms.size(), p.zeta.terms.size(), p.flag);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }

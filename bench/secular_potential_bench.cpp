@@ -22,9 +22,9 @@ struct PlanetRow {
   double a, e, i, N, P, m;
 };
 constexpr PlanetRow planets[8] = {
-    {0.387, 0.2056, 7.005, 48.33, 77.46, 1.66e-7},    {0.723, 0.0068, 3.395, 76.68, 131.6, 2.448e-6},
-    {1.000, 0.0167, 0.000, 0.0, 102.9, 3.04e-6},      {1.524, 0.0934, 1.850, 49.56, 336.1, 3.227e-7},
-    {5.203, 0.0484, 1.304, 100.47, 14.73, 9.548e-4},  {9.537, 0.0539, 2.486, 113.66, 92.60, 2.859e-4},
+    {0.387, 0.2056, 7.005, 48.33, 77.46, 1.66e-7},   {0.723, 0.0068, 3.395, 76.68, 131.6, 2.448e-6},
+    {1.000, 0.0167, 0.000, 0.0, 102.9, 3.04e-6},     {1.524, 0.0934, 1.850, 49.56, 336.1, 3.227e-7},
+    {5.203, 0.0484, 1.304, 100.47, 14.73, 9.548e-4}, {9.537, 0.0539, 2.486, 113.66, 92.60, 2.859e-4},
     {19.19, 0.0473, 0.773, 74.02, 170.95, 4.366e-5}, {30.07, 0.0086, 1.770, 131.78, 44.96, 5.151e-5}};
 
 SecularOrbit orbit_of(const PlanetRow& p) {
@@ -45,14 +45,15 @@ struct Setup {
 };
 
 void set_rate(benchmark::State& state, double inverse_distances_per_iteration) {
-  state.counters["time_per_inverse_distance"] = benchmark::Counter(
-      inverse_distances_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+  state.counters["time_per_inverse_distance"] =
+      benchmark::Counter(inverse_distances_per_iteration,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_secular_potential(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
-  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  const auto copies =
+      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
   CopyPlanetTable R{};
   const bool watched = state.range(0) != 0;
@@ -71,7 +72,8 @@ BENCHMARK(BM_secular_potential)->Arg(0)->Arg(1)->ArgNames({"watched"})->Unit(ben
 
 void BM_secular_potential_plain_loop(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
-  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  const auto copies =
+      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
   const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
   for (auto _ : state) {
@@ -94,7 +96,8 @@ void BM_double_sum_path(benchmark::State& state) {
     return;
   }
   Setup setup(first_planet_slot, 400);
-  const auto copies = displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  const auto copies =
+      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
   for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
   const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
   for (auto _ : state) {
@@ -107,8 +110,8 @@ void BM_double_sum_path(benchmark::State& state) {
   state.SetLabel(sum_path_name(path));
 }
 BENCHMARK(BM_double_sum_path)
-    ->ArgsProduct({{static_cast<long>(SumPath::plain), static_cast<long>(SumPath::sse2), static_cast<long>(SumPath::avx2),
-                    static_cast<long>(SumPath::avx512)},
+    ->ArgsProduct({{static_cast<long>(SumPath::plain), static_cast<long>(SumPath::sse2),
+                    static_cast<long>(SumPath::avx2), static_cast<long>(SumPath::avx512)},
                    {1}})
     ->Args({static_cast<long>(SumPath::avx2), 4})
     ->Args({static_cast<long>(SumPath::avx2), 15})

@@ -42,11 +42,13 @@ struct Tool {
 };
 
 std::vector<Tool> tools() {
-  return {{"driftcurve", std::string("masa central\n1.0\ncuerpo (1) Ceres\n2.7691 0.0760 10.594 80.305 153.902\n"
-                                     "numero de planetas\n8\nplanetas\n") +
-                             planets8 + "paso (anios) y numero de pasos\n100.0 1000\n"},
-          // |K| below sqrt(1 - 0.99^2): every block holds all 100 eccentricities.
-          {"levelgrid", std::string("cuerpo\n2.5 0.1 85.0 30.0 75.0\nnumero de planetas\n8\nplanetas\n") + planets8}};
+  return {
+      {"driftcurve", std::string("masa central\n1.0\ncuerpo (1) Ceres\n2.7691 0.0760 10.594 80.305 153.902\n"
+                                 "numero de planetas\n8\nplanetas\n") +
+                         planets8 + "paso (anios) y numero de pasos\n100.0 1000\n"},
+      // |K| below sqrt(1 - 0.99^2): every block holds all 100 eccentricities.
+      {"levelgrid",
+       std::string("cuerpo\n2.5 0.1 85.0 30.0 75.0\nnumero de planetas\n8\nplanetas\n") + planets8}};
 }
 
 std::string slurp(const fs::path& p) {
@@ -81,8 +83,8 @@ double timed_run(const Tool& tool, const std::vector<std::string>& settings, std
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0 || waitpid(pid, &status, 0) < 0 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0 ||
+      waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s did not run\n", exe.c_str());
     std::exit(1);
   }
@@ -125,13 +127,15 @@ int main(int argc, char** argv) {
       lanes_s.push_back(lanes);
       ratio.push_back(plain / fast);
       lanes_ratio.push_back(plain / lanes);
-      std::printf("%-10s run %d: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
-                  tool.name.c_str(), r + 1, plain, lanes, plain / lanes, fast, plain / fast);
+      std::printf(
+          "%-10s run %d: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
+          tool.name.c_str(), r + 1, plain, lanes, plain / lanes, fast, plain / fast);
       std::fflush(stdout);
     }
-    std::printf("%-10s median: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
-                tool.name.c_str(), median(plain_s), median(lanes_s), median(lanes_ratio), median(fast_s),
-                median(ratio));
+    std::printf(
+        "%-10s median: plain 1 thread %.2f s, lanes 1 thread %.2f s (x%.2f), all cores %.3f s (x%.1f)\n",
+        tool.name.c_str(), median(plain_s), median(lanes_s), median(lanes_ratio), median(fast_s),
+        median(ratio));
   }
   return 0;
 }

@@ -46,12 +46,14 @@ spectral::SeriesHistory asteroid_history(const SeriesKind& kind) {
     h.add_epoch(t);
     const double x = (t - kind.t0) / span;  // 0..1 over the span
     // A forced and a free term, as in an eccentricity vector.
-    h.store(1, 0.02 + 0.03 * std::sin(two_pi * 173.3 * x) + 0.01 * std::sin(two_pi * 61.8 * x + 1.0) + noise());
+    h.store(1,
+            0.02 + 0.03 * std::sin(two_pi * 173.3 * x) + 0.01 * std::sin(two_pi * 61.8 * x + 1.0) + noise());
   }
   return h;
 }
 
-const SeriesKind kinds[] = {{1000, 0.0, 1000.0, false}, {5100, 0.0, 1000.0, false}, {5100, 2451545.0, 123.4, true}};
+const SeriesKind kinds[] = {
+    {1000, 0.0, 1000.0, false}, {5100, 0.0, 1000.0, false}, {5100, 2451545.0, 123.4, true}};
 
 void BM_Scan(benchmark::State& state, spectral::GridMethod method, bool library_remainder = false) {
   const SeriesKind& kind = kinds[state.range(0)];

@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   suite_fuzz::require(!format.fields.empty(), "a format without fields");
   for (const Field& f : format.fields) {
-    suite_fuzz::require(f.kind == 'I' || f.kind == 'F' || f.kind == 'E' || f.kind == 'A', "a field of no kind");
+    suite_fuzz::require(f.kind == 'I' || f.kind == 'F' || f.kind == 'E' || f.kind == 'A',
+                        "a field of no kind");
     suite_fuzz::require(f.width >= 1 && f.digits >= 0, "a field without width");
     // Formats are the programs' own texts: keep to widths a record can have.
     if (f.width > 4096 || f.digits > 1000) return 0;
@@ -143,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   format_fields(out, format, values, dialect);
   std::size_t width = 0;
   for (std::size_t k = 0; k < values.size(); ++k) width += static_cast<std::size_t>(format.fields[k].width);
-  suite_fuzz::require(out.size() == width + 1 && out.back() == '\n', "a record that is not the fields' width");
+  suite_fuzz::require(out.size() == width + 1 && out.back() == '\n',
+                      "a record that is not the fields' width");
 
   // Each number field on a line of its own, read back free-form.
   std::vector<Written> numbers;
@@ -171,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const double x = v.real;
     if (!std::isfinite(x)) {
-      suite_fuzz::require(field.find_first_not_of(' ') != std::string::npos, "an empty field for a non-finite value");
+      suite_fuzz::require(field.find_first_not_of(' ') != std::string::npos,
+                          "an empty field for a non-finite value");
       continue;
     }
     const bool scientific = f.kind == 'E';
@@ -187,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       need = text.size() + minus;
       if (text[0] == '0' && text[1] == '.') --need;
     }
-    suite_fuzz::require(stars == (need > field.size()), "asterisks in an F or E field exactly when it cannot hold the value");
+    suite_fuzz::require(stars == (need > field.size()),
+                        "asterisks in an F or E field exactly when it cannot hold the value");
     if (stars) continue;
     // A lone point (Fw.0 of a magnitude below one half, one column short of
     // its "0") holds no digit to read back.
@@ -222,8 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         io.read_free(1, {got});
         const bool same = got == n->expected_real && std::signbit(got) == std::signbit(n->expected_real);
         if (!same) {
-          std::fprintf(stderr, "field \"%s\": read %.17g, expected %.17g\n", n->field.c_str(), got, n->expected_real);
-          suite_fuzz::property_failed("a field that does not read back as its value rounded as the field says");
+          std::fprintf(stderr, "field \"%s\": read %.17g, expected %.17g\n", n->field.c_str(), got,
+                       n->expected_real);
+          suite_fuzz::property_failed(
+              "a field that does not read back as its value rounded as the field says");
         }
       }
     }

@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<double> reals(count, 0.0);
     std::vector<ReadItem> items;
     for (std::size_t k = 0; k < count; ++k) {
-      if (kinds & (1u << k)) items.emplace_back(ints[k]);
-      else items.emplace_back(reals[k]);
+      if (kinds & (1u << k))
+        items.emplace_back(ints[k]);
+      else
+        items.emplace_back(reals[k]);
     }
     try {
       io.open_existing(1, "input.txt");

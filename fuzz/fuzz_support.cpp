@@ -116,7 +116,8 @@ void check_read_error(const text_layer::TextLayer& io, const text_layer::TextErr
   for (char c : report) lines += c == '\n';
   if (io.dialect() == text_layer::Dialect::compact) {
     require(lines >= 3 && lines <= 5, "a compact report of the wrong number of lines");
-    require(report.find("apparent state: unit ") != std::string::npos, "a compact report without its state line");
+    require(report.find("apparent state: unit ") != std::string::npos,
+            "a compact report without its state line");
   } else {
     require(lines >= 2 && lines <= 3, "a wide report of the wrong number of lines");
     require(report.find("Run-time error: ") != std::string::npos, "a wide report without its message line");

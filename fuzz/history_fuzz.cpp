@@ -36,7 +36,8 @@ std::string load(int threads) {
     suite_fuzz::require(n >= 0 && n <= history.epochs, "a series longer than the history");
     history.table.copy_row(static_cast<std::int32_t>(r), n, row.data());
     tables += std::to_string(history.object_of_row[r]) + ":";
-    for (std::int32_t k = 0; k < n; ++k) tables.append(reinterpret_cast<const char*>(&row[k]), sizeof(double));
+    for (std::int32_t k = 0; k < n; ++k)
+      tables.append(reinterpret_cast<const char*>(&row[k]), sizeof(double));
     tables += "\n";
   }
   for (std::int32_t k = 0; k < history.epochs && k < static_cast<std::int32_t>(history.time.size()); ++k)

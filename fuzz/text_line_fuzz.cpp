@@ -36,7 +36,8 @@ void read_all(std::string_view file, Dialect d) {
       suite_fuzz::require(at < file.size(), "a line read past the end of the file");
       std::size_t nl = file.find('\n', at);
       const std::size_t stop = nl == std::string_view::npos ? file.size() : nl;
-      suite_fuzz::require(text == expected_text(file.substr(at, stop - at), d), "a header text of the wrong columns");
+      suite_fuzz::require(text == expected_text(file.substr(at, stop - at), d),
+                          "a header text of the wrong columns");
       at = nl == std::string_view::npos ? file.size() + 1 : nl + 1;
     }
   } catch (const TextError& e) {

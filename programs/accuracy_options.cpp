@@ -48,7 +48,8 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
   if (parsed.has("--check")) options.check = true;
   if (const auto x = parsed.value("--check-threshold")) {
     const auto v = positive_number(*x);
-    if (!v) return refuse_option(help, "the drift threshold must be a positive finite number, not '" + *x + "'");
+    if (!v)
+      return refuse_option(help, "the drift threshold must be a positive finite number, not '" + *x + "'");
     options.check = true;
     options.check_threshold = *v;
   }

@@ -65,9 +65,10 @@ CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* co
     }
     const OptionSpec* spec = arg.starts_with("--") ? find_option(help, name) : nullptr;
     if (spec == nullptr) {
-      cl.exit_status = refuse_option(help, arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
-                                                         : "unexpected argument '" + std::string(arg) +
-                                                               "' (the program reads its input files)");
+      cl.exit_status = refuse_option(
+          help, arg.starts_with("-")
+                    ? "unknown option '" + std::string(arg) + "'"
+                    : "unexpected argument '" + std::string(arg) + "' (the program reads its input files)");
       return cl;
     }
     std::string value;
@@ -77,8 +78,8 @@ CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* co
       } else if (k + 1 < argc) {
         value = argv[++k];
       } else {
-        cl.exit_status = refuse_option(help, "option '" + std::string(name) + "' needs a value (" +
-                                          std::string(spec->value_name) + ")");
+        cl.exit_status = refuse_option(
+            help, "option '" + std::string(name) + "' needs a value (" + std::string(spec->value_name) + ")");
         return cl;
       }
     } else if (inline_value) {
@@ -91,8 +92,8 @@ CommandLine parse_command_line(const ProgramHelp& help, int argc, const char* co
 }
 
 std::string help_text(const ProgramHelp& help) {
-  std::string s = "Usage: " + std::string(help.name) + " [OPTION]..." +
-                  "\n" + std::string(help.summary) + "\n\n" + std::string(help.description);
+  std::string s = "Usage: " + std::string(help.name) + " [OPTION]..." + "\n" + std::string(help.summary) +
+                  "\n\n" + std::string(help.description);
   if (!s.ends_with('\n')) s += '\n';
   s += "\nOptions:\n";
   std::vector<OptionSpec> all = help.options;
@@ -101,8 +102,10 @@ std::string help_text(const ProgramHelp& help) {
   for (const auto& o : all) {
     std::string left = "  " + std::string(o.name);
     if (!o.value_name.empty()) left += " " + std::string(o.value_name);
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "  ";
+    if (left.size() < 24)
+      left.resize(24, ' ');
+    else
+      left += "  ";
     s += left + std::string(o.help) + "\n";
   }
   return s;

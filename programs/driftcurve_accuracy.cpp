@@ -51,7 +51,8 @@ void warn_on_drift(text_layer::TextLayer& io, DriftMonitor& monitor, long step, 
                              short_number(monitor.threshold) + "); " + std::string(advice));
 }
 
-void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run, const AccuracyOptions& options) {
+void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
+                          const AccuracyOptions& options) {
   const PlanetTable& planets = *run.planets;
   const int np = planets.used();
   const PlanetRings rings{planets.mass.data(), np, run.samples_per_orbit, run.hill_radius};
@@ -105,19 +106,21 @@ void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
       }
     } catch (const IntegrationFault& fault) {
       if (!stage_refusal.empty()) throw text_layer::ProgramError(stage_refusal);
-      throw text_layer::ProgramError(
-          step_context(step, t) + "the integrator " + std::string(options.integrator->name) +
-          (fault.reason == IntegrationFault::Reason::step_too_small
-               ? " cannot meet the tolerance " + number_text(options.tol) + ": its step fell below 1e-10 of dt"
-               : " met a rate that is not a finite number") +
-          " at t = " + number_text(fault.t) + " years");
+      throw text_layer::ProgramError(step_context(step, t) + "the integrator " +
+                                     std::string(options.integrator->name) +
+                                     (fault.reason == IntegrationFault::Reason::step_too_small
+                                          ? " cannot meet the tolerance " + number_text(options.tol) +
+                                                ": its step fell below 1e-10 of dt"
+                                          : " met a rate that is not a finite number") +
+                                     " at t = " + number_text(fault.t) + " years");
     }
     const NonsingularState& y = step == 1 ? y0 : integrator.state();
     const SecularRates rates = element_rates(y, last.rates);
     io.write_fields(1, *run.line,
-                    {t, a, shown.e, shown.i / deg_to_rad, degrees_0_360(shown.N), degrees_0_360(shown.P), rates.de,
-                     rates.di, rates.dN, rates.dP, last.r_total, last.flag});
-    if (options.check) warn_on_drift(io, monitor, step, t, last.r_total, kozai_constant(shown.e, shown.i), advice);
+                    {t, a, shown.e, shown.i / deg_to_rad, degrees_0_360(shown.N), degrees_0_360(shown.P),
+                     rates.de, rates.di, rates.dN, rates.dP, last.r_total, last.flag});
+    if (options.check)
+      warn_on_drift(io, monitor, step, t, last.r_total, kozai_constant(shown.e, shown.i), advice);
     run.progress->advance(step);
   }
 }

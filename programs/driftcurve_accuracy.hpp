@@ -42,6 +42,7 @@ struct DriftcurveSetup {
 };
 
 // The step loop with options.integrator, writing to unit 1 (open).
-void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run, const AccuracyOptions& options);
+void run_error_controlled(text_layer::TextLayer& io, const DriftcurveSetup& run,
+                          const AccuracyOptions& options);
 
 }  // namespace programs

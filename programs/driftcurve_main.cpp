@@ -8,6 +8,8 @@
 #include <string>
 
 #include "driftcurve_accuracy.hpp"
+#include "program_help.hpp"
+#include "progress.hpp"
 #include "secular/central_slopes.hpp"
 #include "secular/coincidence.hpp"
 #include "secular/disturbing_function.hpp"
@@ -15,12 +17,10 @@
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/sample_in_threads.hpp"
-#include "text/program.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
-#include "program_help.hpp"
-#include "progress.hpp"
+#include "text/program.hpp"
 
 namespace {
 
@@ -88,77 +88,84 @@ int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::driftcurve_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   programs::AccuracyOptions accuracy;
-  if (const auto status = programs::read_accuracy_options(programs::driftcurve_help(), command_line.options, accuracy))
+  if (const auto status =
+          programs::read_accuracy_options(programs::driftcurve_help(), command_line.options, accuracy))
     return *status;
-  return text_layer::run_program("driftcurve", text_layer::Dialect::compact, [&accuracy](text_layer::TextLayer& io) {
-    io.open_existing(1, "driftcurve.ent");
-    const double m0 = read_central_mass(io, 1);
-    const BodyElements input = read_body(io, 1);
-    PlanetTable planets;
-    read_planets(io, 1, max_planets, planets);
-    double dt = 0.0;
-    std::int32_t nsteps = 0;
-    read_steps(io, 1, dt, nsteps);
-    io.close_unit(1);
+  return text_layer::run_program(
+      "driftcurve", text_layer::Dialect::compact, [&accuracy](text_layer::TextLayer& io) {
+        io.open_existing(1, "driftcurve.ent");
+        const double m0 = read_central_mass(io, 1);
+        const BodyElements input = read_body(io, 1);
+        PlanetTable planets;
+        read_planets(io, 1, max_planets, planets);
+        double dt = 0.0;
+        std::int32_t nsteps = 0;
+        read_steps(io, 1, dt, nsteps);
+        io.close_unit(1);
 
-    const int np = planets.used();
-    std::array<double, max_planets> hill{};
-    for (int p = 0; p < np; ++p) hill[p] = hill_radius(planets.orbit[p].a, planets.mass[p], m0);
+        const int np = planets.used();
+        std::array<double, max_planets> hill{};
+        for (int p = 0; p < np; ++p) hill[p] = hill_radius(planets.orbit[p].a, planets.mass[p], m0);
 
-    // The tables live for the whole run; nothing is allocated in the step loop.
-    auto samples = std::make_unique<OrbitSamples>();
-    sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
+        // The tables live for the whole run; nothing is allocated in the step loop.
+        auto samples = std::make_unique<OrbitSamples>();
+        sample_planets(planets.orbit.data(), np, first_planet_slot, samples_per_orbit, *samples);
 
-    BodyState body{input.a, input.e, input.i, input.N, input.P};
-    SecularRates rates{};
-    io.open_append(1, "driftcurve.sal");
-    static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
-    programs::Progress progress("driftcurve", "steps", nsteps, programs::Console::silent);
-    if (accuracy.integrator != nullptr) {
-      programs::run_error_controlled(io, {m0, input, &planets, hill.data(), samples.get(), samples_per_orbit,
+        BodyState body{input.a, input.e, input.i, input.N, input.P};
+        SecularRates rates{};
+        io.open_append(1, "driftcurve.sal");
+        static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
+        programs::Progress progress("driftcurve", "steps", nsteps, programs::Console::silent);
+        if (accuracy.integrator != nullptr) {
+          programs::run_error_controlled(io,
+                                         {m0, input, &planets, hill.data(), samples.get(), samples_per_orbit,
                                           days_per_unit, dt, nsteps, &line, &progress},
-                                     accuracy);
-      io.close_unit(1);
-      return;
-    }
-    DriftMonitor monitor{accuracy.check_threshold, circular_coplanar(planets.orbit.data(), np)};
-    CopyPlanetTable R{};
-    double t = -dt;
-    // A 64-bit counter: the loop passes step 2^31 - 1 when nsteps is the
-    // largest count the input can give.
-    SecularOrbit previous{};
-    for (std::int64_t step = 1; step <= nsteps; ++step) {
-      t = t + dt;
-      if (step > 1) refuse_non_finite_rates(rates, previous, step, t);
-      euler_step(body, rates, dt);
-      const SecularOrbit nominal = nominal_orbit(body);
-      std::int32_t flag = 0;
-      PotentialSlopes slopes;
-      if (accuracy.central_slopes) {
-        const CentralSteps steps = central_steps(nominal);
-        CentralTables tables;
-        flag = evaluate_central(central_copies(nominal, steps), central_copy_name, planets.mass.data(), np,
-                                samples_per_orbit, hill.data(), programs::step_context(step, t), *samples, tables);
-        R = tables.plus;
-        slopes = central_slopes(tables, steps, np);
-      } else {
-        sample_body(nominal, step, t, *samples);
-        flag = secular_potential_watched(*samples, planets.mass.data(), np, samples_per_orbit, hill.data(), R);
-        refuse_non_finite_potential(R, body_copies, np, *samples, body_slot, first_planet_slot, samples_per_orbit,
-                                    programs::step_context(step, t));
-        slopes = potential_slopes(R, np);
-      }
-      double r_total = 0.0;
-      for (int p = 0; p < np; ++p) r_total += R[0][p];
-      rates = secular_rates(slopes, nominal.a, nominal.e, nominal.i, m0, days_per_unit);
-      previous = nominal;
-      io.write_fields(1, line, {t, body.a, body.e, body.i, body.N, body.P, rates.de, rates.di, rates.dN,
-                                rates.dP, r_total, flag});
-      if (accuracy.check)
-        programs::warn_on_drift(io, monitor, step, t, r_total, kozai_constant(nominal.e, nominal.i),
-                                "a smaller dt or --integrator dopri5 would follow the trajectory more closely");
-      progress.advance(step);
-    }
-    io.close_unit(1);
-  });
+                                         accuracy);
+          io.close_unit(1);
+          return;
+        }
+        DriftMonitor monitor{accuracy.check_threshold, circular_coplanar(planets.orbit.data(), np)};
+        CopyPlanetTable R{};
+        double t = -dt;
+        // A 64-bit counter: the loop passes step 2^31 - 1 when nsteps is the
+        // largest count the input can give.
+        SecularOrbit previous{};
+        for (std::int64_t step = 1; step <= nsteps; ++step) {
+          t = t + dt;
+          if (step > 1) refuse_non_finite_rates(rates, previous, step, t);
+          euler_step(body, rates, dt);
+          const SecularOrbit nominal = nominal_orbit(body);
+          std::int32_t flag = 0;
+          PotentialSlopes slopes;
+          if (accuracy.central_slopes) {
+            const CentralSteps steps = central_steps(nominal);
+            CentralTables tables;
+            flag = evaluate_central(central_copies(nominal, steps), central_copy_name, planets.mass.data(),
+                                    np, samples_per_orbit, hill.data(), programs::step_context(step, t),
+                                    *samples, tables);
+            R = tables.plus;
+            slopes = central_slopes(tables, steps, np);
+          } else {
+            sample_body(nominal, step, t, *samples);
+            flag = secular_potential_watched(*samples, planets.mass.data(), np, samples_per_orbit,
+                                             hill.data(), R);
+            refuse_non_finite_potential(R, body_copies, np, *samples, body_slot, first_planet_slot,
+                                        samples_per_orbit, programs::step_context(step, t));
+            slopes = potential_slopes(R, np);
+          }
+          double r_total = 0.0;
+          for (int p = 0; p < np; ++p) r_total += R[0][p];
+          rates = secular_rates(slopes, nominal.a, nominal.e, nominal.i, m0, days_per_unit);
+          previous = nominal;
+          io.write_fields(1, line,
+                          {t, body.a, body.e, body.i, body.N, body.P, rates.de, rates.di, rates.dN, rates.dP,
+                           r_total, flag});
+          if (accuracy.check)
+            programs::warn_on_drift(
+                io, monitor, step, t, r_total, kozai_constant(nominal.e, nominal.i),
+                "a smaller dt or --integrator dopri5 would follow the trajectory more closely");
+          progress.advance(step);
+        }
+        io.close_unit(1);
+      });
 }

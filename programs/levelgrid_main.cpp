@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "program_help.hpp"
+#include "progress.hpp"
 #include "secular/coincidence.hpp"
 #include "secular/inverse_distance_sum.hpp"
 #include "secular/level_map.hpp"
 #include "secular/level_sweep.hpp"
 #include "secular/orbit_sampling.hpp"
-#include "text/program.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
-#include "program_help.hpp"
-#include "progress.hpp"
+#include "text/program.hpp"
 
 namespace {
 
@@ -55,24 +55,27 @@ int main(int argc, char** argv) {
     static const auto line = text_layer::FieldFormat::parse("(F5.1,F8.2,F8.3,F8.3,E17.8)");
     programs::Progress progress("levelgrid", "blocks of w", 181, programs::Console::lines);
     // Grid points are computed in parallel and written here in order.
-    sweep_level_grid(*samples, planets.mass.data(), np, start, K, default_sum_threads(), [&](const LevelPoint& point) {
-      const double w = static_cast<double>(point.w);
-      if (point.l <= 0) {
-        if (point.w > 0) progress.advance(point.w);
-        io.write_free(1, {"    "});
-        io.write_free(text_layer::stdout_unit, {"  w =  ", w});
-      }
-      if (point.l < 0) return;
-      if (point.refused)  // meets the refusal again, to report it
-        sample_or_refuse(point.body, level_body_slot, ns, *samples, grid_point_context(point.w, point.l), "the body");
-      if (!std::isfinite(point.r_total)) {
-        // Sampled again here, to name the planet that a body sample lies on.
-        const std::string context = grid_point_context(point.w, point.l);
-        sample_or_refuse(point.body, level_body_slot, ns, *samples, context, "the body");
-        refuse_non_finite_total(point.r_total, np, *samples, level_body_slot, level_first_planet_slot, ns, context);
-      }
-      io.write_fields(1, line, {w, point.body.i / deg_to_rad, point.body.e, K, point.r_total});
-    });
+    sweep_level_grid(
+        *samples, planets.mass.data(), np, start, K, default_sum_threads(), [&](const LevelPoint& point) {
+          const double w = static_cast<double>(point.w);
+          if (point.l <= 0) {
+            if (point.w > 0) progress.advance(point.w);
+            io.write_free(1, {"    "});
+            io.write_free(text_layer::stdout_unit, {"  w =  ", w});
+          }
+          if (point.l < 0) return;
+          if (point.refused)  // meets the refusal again, to report it
+            sample_or_refuse(point.body, level_body_slot, ns, *samples, grid_point_context(point.w, point.l),
+                             "the body");
+          if (!std::isfinite(point.r_total)) {
+            // Sampled again here, to name the planet that a body sample lies on.
+            const std::string context = grid_point_context(point.w, point.l);
+            sample_or_refuse(point.body, level_body_slot, ns, *samples, context, "the body");
+            refuse_non_finite_total(point.r_total, np, *samples, level_body_slot, level_first_planet_slot, ns,
+                                    context);
+          }
+          io.write_fields(1, line, {w, point.body.i / deg_to_rad, point.body.e, K, point.r_total});
+        });
     progress.advance(181);
     io.close_unit(1);
   });

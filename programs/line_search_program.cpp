@@ -5,10 +5,10 @@
 
 #include <omp.h>
 
+#include "progress.hpp"
 #include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
-#include "progress.hpp"
 
 namespace spectral {
 
@@ -23,16 +23,17 @@ constexpr const char* line_header = "linea                 CCE        vmedio    
 // The console names the object before its analysis starts, so that a long
 // run shows which object it is working on.
 void write_object_start(text_layer::TextLayer& io, const SeriesHistory& history, std::int32_t row) {
-  io.write_free(text_layer::stdout_unit, {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
   io.write_free(text_layer::stdout_unit,
-                {"son ", history.series_length[static_cast<std::size_t>(row)], "    datos en la serie temporal"});
+                {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
+  io.write_free(text_layer::stdout_unit, {"son ", history.series_length[static_cast<std::size_t>(row)],
+                                          "    datos en la serie temporal"});
 }
 
 void write_report(text_layer::TextLayer& io, const ObjectReport& r) {
   io.write_free(report_unit, {" "});
   io.write_free(report_unit, {"OBJETO =", r.object});
-  io.write_free(report_unit, {"f.error=", r.frequency_error, "    f.ancho=", r.line_width,
-                              "   f.nyq=", r.nyquist});
+  io.write_free(report_unit,
+                {"f.error=", r.frequency_error, "    f.ancho=", r.line_width, "   f.nyq=", r.nyquist});
   io.write_free(report_unit, {line_header});
   io.write_free(text_layer::stdout_unit, {});
   io.write_free(text_layer::stdout_unit, {line_header});
@@ -84,8 +85,8 @@ int run_line_search(const LineSearchTool& tool) {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
       text_layer::print_note(io, tool.name,
-                 "se omitieron " + std::string(digits, end) +
-                     " registros de objetos que no estan en la primera epoca");
+                             "se omitieron " + std::string(digits, end) +
+                                 " registros de objetos que no estan en la primera epoca");
     }
   });
   return status;

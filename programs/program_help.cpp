@@ -7,11 +7,11 @@ namespace programs {
 
 namespace {
 
-#define SUITE_PROGRESS_NOTE                                                      \
-  "Environment:\n"                                                               \
+#define SUITE_PROGRESS_NOTE                                                         \
+  "Environment:\n"                                                                  \
   "  SECULAR_NO_PROGRESS  when set, no progress line is drawn. The line is drawn\n" \
-  "                       on standard error only when it is a terminal (and\n"   \
-  "                       standard output is not that same terminal); files and\n" \
+  "                       on standard error only when it is a terminal (and\n"      \
+  "                       standard output is not that same terminal); files and\n"  \
   "                       pipes receive exactly the output described above.\n"
 
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
@@ -19,7 +19,8 @@ const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided)
 const OptionSpec integrator_option{"--integrator", "NAME", "euler (default); dopri5, bs32: error-controlled"};
 const OptionSpec tol_option{"--tol", "T", "error tolerance of dopri5 and bs32 (default 1e-10)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
-const OptionSpec check_threshold_option{"--check-threshold", "X", "relative drift --check warns at (default 1e-3)"};
+const OptionSpec check_threshold_option{"--check-threshold", "X",
+                                        "relative drift --check warns at (default 1e-3)"};
 
 }  // namespace
 

@@ -63,25 +63,47 @@ void write_tables(text_layer::TextLayer& io, const std::vector<proper::ProperEle
   using text_layer::FieldFormat;
   io.open_append(table_unit, "properfreq.sal");
   const std::size_t label_width = longest_label(table) + 1;
-  write_line(io, table_unit, "# properfreq: free terms of z = e exp(i varpi) and zeta = i exp(i Omega), i in degrees");
-  write_line(io, table_unit, column_labels({{"object", 12}, {"a_mean(AU)", 12}, {"e_p", 12}, {"i_p(deg)", 12},
-                                            {"g(\"/yr)", 15}, {"s(\"/yr)", 15}, {"sigma_e", 12},
-                                            {"sigma_i", 12}, {"sigma_g", 12}, {"sigma_s", 12}, {"n_z", 4},
-                                            {"n_zeta", 7}, {"flag", 5}}));
+  write_line(io, table_unit,
+             "# properfreq: free terms of z = e exp(i varpi) and zeta = i exp(i Omega), i in degrees");
+  write_line(io, table_unit,
+             column_labels({{"object", 12},
+                            {"a_mean(AU)", 12},
+                            {"e_p", 12},
+                            {"i_p(deg)", 12},
+                            {"g(\"/yr)", 15},
+                            {"s(\"/yr)", 15},
+                            {"sigma_e", 12},
+                            {"sigma_i", 12},
+                            {"sigma_g", 12},
+                            {"sigma_s", 12},
+                            {"n_z", 4},
+                            {"n_zeta", 7},
+                            {"flag", 5}}));
   io.open_append(terms_unit, "properfreq.det");
-  write_line(io, terms_unit, "# properfreq: terms of z = e exp(i varpi) and zeta = i exp(i Omega) per object, strongest first");
-  write_line(io, terms_unit, column_labels({{"object", 12}, {"signal", 7}, {"term", 5}, {"f(\"/yr)", 14},
-                                            {"f(cycles/yr)", 18}, {"amplitude", 18}, {"phase(deg)", 12},
-                                            {"sigma_f(\"/yr)", 16}, {"sigma_amp", 12}, {"name", label_width}}));
+  write_line(
+      io, terms_unit,
+      "# properfreq: terms of z = e exp(i varpi) and zeta = i exp(i Omega) per object, strongest first");
+  write_line(io, terms_unit,
+             column_labels({{"object", 12},
+                            {"signal", 7},
+                            {"term", 5},
+                            {"f(\"/yr)", 14},
+                            {"f(cycles/yr)", 18},
+                            {"amplitude", 18},
+                            {"phase(deg)", 12},
+                            {"sigma_f(\"/yr)", 16},
+                            {"sigma_amp", 12},
+                            {"name", label_width}}));
 
-  static const FieldFormat row = FieldFormat::parse("(I12,F12.6,F12.8,F12.6,F15.6,F15.6,E12.4,E12.4,E12.4,E12.4,I4,I7,I5)");
-  const FieldFormat term = FieldFormat::parse(
-      "(I12,A7,I5,F14.6,E18.10,E18.10,F12.6,E16.4,E12.4,A" + std::to_string(label_width) + ")");
+  static const FieldFormat row =
+      FieldFormat::parse("(I12,F12.6,F12.8,F12.6,F15.6,F15.6,E12.4,E12.4,E12.4,E12.4,I4,I7,I5)");
+  const FieldFormat term = FieldFormat::parse("(I12,A7,I5,F14.6,E18.10,E18.10,F12.6,E16.4,E12.4,A" +
+                                              std::to_string(label_width) + ")");
   for (const proper::ProperElements& p : results) {
     io.write_fields(table_unit, row,
                     {p.object, p.mean_a, p.e_p, p.i_p, p.g, p.s, p.sigma_e, p.sigma_i, p.sigma_g, p.sigma_s,
-                     static_cast<std::int32_t>(p.z.terms.size()), static_cast<std::int32_t>(p.zeta.terms.size()),
-                     p.flag});
+                     static_cast<std::int32_t>(p.z.terms.size()),
+                     static_cast<std::int32_t>(p.zeta.terms.size()), p.flag});
     for (const auto& [signal, label] : {std::pair{&p.z, "z"}, std::pair{&p.zeta, "zeta"}}) {
       std::int32_t number = 0;
       for (const proper::FoundTerm& t : signal->terms) {

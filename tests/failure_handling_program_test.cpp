@@ -28,14 +28,17 @@ const std::string object7 = "7 2.5 0.1 10.0 0.0 0.0 45.0\n";
 // body eccentricity and step line.
 std::string drift_input(const std::string& e, const std::string& steps) {
   return "masa central (masas solares)\n1.0\n"
-         "cuerpo: a e i N P\n2.7691 " + e + " 10.594 80.305 153.902\n"
+         "cuerpo: a e i N P\n2.7691 " +
+         e +
+         " 10.594 80.305 153.902\n"
          "numero de planetas\n4\n"
          "planetas: a e i N P masa\n"
          "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4\n"
          "9.53667594 0.05386179 2.48599187 113.66242448 92.59887831 2.85885980e-4\n"
          "19.18916464 0.04725744 0.77263783 74.01692503 170.95427630 4.36624404e-5\n"
          "30.06992276 0.00859048 1.77004347 131.78422574 44.96476227 5.15138902e-5\n"
-         "paso (anios) y numero de pasos\n" + steps + "\n";
+         "paso (anios) y numero de pasos\n" +
+         steps + "\n";
 }
 
 const std::string pullslope_input =
@@ -138,7 +141,8 @@ TEST(CarriageReturnLineEnds, CompactReportGivesTheHint) {
             "apparent state: unit 1 named pullslope.ent\n"
             "last format: list io\n"
             "lately reading sequential formatted external IO\n"
-            "hint: the file seems to use carriage returns alone as line ends: no line feed in its first megabyte\n");
+            "hint: the file seems to use carriage returns alone as line ends: no line feed in its first "
+            "megabyte\n");
 }
 
 TEST(CarriageReturnLineEnds, WideReportGivesTheHint) {
@@ -149,7 +153,8 @@ TEST(CarriageReturnLineEnds, WideReportGivesTheHint) {
   EXPECT_EQ(r.err,
             "At read_text_line in eccpeaks (unit = 1, file = 'orbitas.sal', line 1)\n"
             "Run-time error: End of file\n"
-            "Hint: the file seems to use carriage returns alone as line ends: no line feed in its first megabyte\n");
+            "Hint: the file seems to use carriage returns alone as line ends: no line feed in its first "
+            "megabyte\n");
 }
 
 // A file with line feeds gets no hint, whatever else it holds.

@@ -30,7 +30,9 @@ std::string bits(double v) { return std::to_string(std::bit_cast<std::uint64_t>(
 
 double derive_h(const ElementSet& el) { return ecc_vector(el.e, el.node, el.argper).second; }
 
-void log_epoch(std::string& log, const EpochBlock& b) { log += "epoch " + bits(b.t) + " " + std::to_string(b.n) + "\n"; }
+void log_epoch(std::string& log, const EpochBlock& b) {
+  log += "epoch " + bits(b.t) + " " + std::to_string(b.n) + "\n";
+}
 void log_record(std::string& log, const ObjectElements& r, double derived) {
   const ElementSet& e = r.elements;
   log += "record " + std::to_string(r.number);
@@ -47,7 +49,8 @@ void log_end(std::string& log, TextLayer& io, const text_layer::TextError* e) {
            " line " + std::to_string(e->line) + "\n" + io.error_report(*e);
   }
   text_layer::TextError probe(text_layer::ErrorKind::read_failed, history_unit, history_file);
-  log += "state, values of the last read " + std::to_string(io.values_given()) + "\n" + io.error_report(probe);
+  log +=
+      "state, values of the last read " + std::to_string(io.values_given()) + "\n" + io.error_report(probe);
 }
 
 class Chdir {
@@ -116,7 +119,8 @@ struct Style {
 
 class HistoryWriter {
  public:
-  HistoryWriter(unsigned seed, Style style, Dialect d) : rng_(seed), style_(style), wide_(d == Dialect::wide) {}
+  HistoryWriter(unsigned seed, Style style, Dialect d)
+      : rng_(seed), style_(style), wide_(d == Dialect::wide) {}
 
   std::vector<std::string> lines(int epochs, int objects) {
     std::vector<std::string> out{" historia generada", ""};
@@ -146,9 +150,12 @@ class HistoryWriter {
     switch (form) {
       case 0: return std::string(buf, std::to_chars(buf, buf + 64, x, std::chars_format::fixed, 9).ptr);
       case 1: return std::string(buf, std::to_chars(buf, buf + 64, x).ptr);
-      case 2: return std::string(buf, std::to_chars(buf, buf + 64, -x, std::chars_format::scientific, 12).ptr);
+      case 2:
+        return std::string(buf, std::to_chars(buf, buf + 64, -x, std::chars_format::scientific, 12).ptr);
       case 3: return std::string(buf, std::to_chars(buf, buf + 64, x, std::chars_format::fixed, 0).ptr);
-      case 4: return "0" + std::string(buf, std::to_chars(buf, buf + 64, x * 1e-7, std::chars_format::general, 17).ptr);
+      case 4:
+        return "0" +
+               std::string(buf, std::to_chars(buf, buf + 64, x * 1e-7, std::chars_format::general, 17).ptr);
       case 5: return "-0.0";
       case 6: return "+" + real_text_plain(x);
       case 7: return real_text_plain(x) + "D-3";
@@ -283,14 +290,15 @@ TEST(EpochReading, SameReportForAFaultAnywhere) {
           std::vector<std::size_t> starts;
           const std::string& l = faulty[at];
           for (std::size_t p = 0; p < l.size(); ++p)
-            if (l[p] != ' ' && l[p] != '\t' && (p == 0 || l[p - 1] == ' ' || l[p - 1] == '\t')) starts.push_back(p);
+            if (l[p] != ' ' && l[p] != '\t' && (p == 0 || l[p - 1] == ' ' || l[p - 1] == '\t'))
+              starts.push_back(p);
           const std::size_t c = std::min<std::size_t>(static_cast<std::size_t>(column), starts.size() - 1);
           std::size_t e = l.find_first_of(" \t", starts[c]);
           if (e == std::string::npos) e = l.size();
           faulty[at] = l.substr(0, starts[c]) + fault + l.substr(e);
           expect_same_reading(joined(faulty, false), d,
-                              std::string(name(d)) + " fault '" + fault + "' in line " + std::to_string(at + 1) +
-                                  " column " + std::to_string(column),
+                              std::string(name(d)) + " fault '" + fault + "' in line " +
+                                  std::to_string(at + 1) + " column " + std::to_string(column),
                               sweep_settings);
         }
       }

@@ -37,14 +37,14 @@ std::vector<ProgramCase> cases() {
                           {"spectral", {"eccpeaks", "incpeaks"}}};
   std::vector<ProgramCase> found;
   for (const Group& group : groups)
-  for (const char* tool : group.tools) {
-    const fs::path root = fs::path(SUITE_FIXTURE_DIR) / group.library;
-    std::vector<fs::path> dirs;
-    for (const auto& entry : fs::directory_iterator(root / tool))
-      if (fs::is_directory(entry.path() / "expected")) dirs.push_back(entry.path());
-    std::sort(dirs.begin(), dirs.end());
-    for (const auto& d : dirs) found.push_back({tool, d.filename().string(), d});
-  }
+    for (const char* tool : group.tools) {
+      const fs::path root = fs::path(SUITE_FIXTURE_DIR) / group.library;
+      std::vector<fs::path> dirs;
+      for (const auto& entry : fs::directory_iterator(root / tool))
+        if (fs::is_directory(entry.path() / "expected")) dirs.push_back(entry.path());
+      std::sort(dirs.begin(), dirs.end());
+      for (const auto& d : dirs) found.push_back({tool, d.filename().string(), d});
+    }
   return found;
 }
 

@@ -1,9 +1,9 @@
 #include "program_runner.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,12 +135,13 @@ RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
   return run(tool, dir, stdin_text, false, environment);
 }
 
-RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, const std::vector<std::string>& args,
-                             std::string_view stdin_text) {
+RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir,
+                             const std::vector<std::string>& args, std::string_view stdin_text) {
   return run(tool, dir, stdin_text, false, {}, args);
 }
 
-RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir, std::string_view stdin_text) {
+RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& dir,
+                                    std::string_view stdin_text) {
   return run(tool, dir, stdin_text, true);
 }
 

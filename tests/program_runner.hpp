@@ -11,9 +11,9 @@
 namespace suite_test {
 
 struct RunResult {
-  int status = -1;       // exit status; 128 + signal when killed
-  std::string out;       // whole standard output
-  std::string err;       // whole standard error
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out;  // whole standard output
+  std::string err;  // whole standard error
 };
 
 // A fresh directory under the system's temporary directory, removed at the end.
@@ -45,8 +45,8 @@ RunResult run_tool_with_env(const std::string& tool, const ScratchDir& dir,
                             const std::vector<std::string>& environment, std::string_view stdin_text = {});
 
 // The same with command-line arguments after the program's name.
-RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir, const std::vector<std::string>& args,
-                             std::string_view stdin_text = {});
+RunResult run_tool_with_args(const std::string& tool, const ScratchDir& dir,
+                             const std::vector<std::string>& args, std::string_view stdin_text = {});
 
 // The same with standard output a pipe that nobody reads any more (as when
 // the console is piped into a program that has stopped); `out` stays empty.
@@ -55,11 +55,11 @@ RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& d
 
 // How a run's surroundings differ from a plain console run.
 struct RunOptions {
-  bool close_stdin = false;       // descriptor 0 closed at the start
-  bool close_stdout = false;      // descriptor 1 closed at the start
-  long memory_limit = 0;          // bytes of address space, 0: no limit
-  int signal = 0;                 // a signal sent to the run...
-  int signal_after_ms = 0;        // ...this long after its start
+  bool close_stdin = false;              // descriptor 0 closed at the start
+  bool close_stdout = false;             // descriptor 1 closed at the start
+  long memory_limit = 0;                 // bytes of address space, 0: no limit
+  int signal = 0;                        // a signal sent to the run...
+  int signal_after_ms = 0;               // ...this long after its start
   std::vector<std::string> environment;  // "NAME=value" set for the run
 };
 

@@ -17,13 +17,14 @@ using proper::Term;
 using proper::two_pi;
 
 struct Planted {
-  double cycles;  // per time unit
+  double cycles;                   // per time unit
   std::complex<double> amplitude;  // at t = 0
 };
 
 // Samples at t = t0 + k dt for k in 0..n-1, except those with k % gap == 3
 // (gap > 0); `jitter` moves every time by up to that fraction of dt.
-ComplexSignal make_signal(const std::vector<Planted>& terms, int n, double dt, int gap = 0, double jitter = 0) {
+ComplexSignal make_signal(const std::vector<Planted>& terms, int n, double dt, int gap = 0,
+                          double jitter = 0) {
   ComplexSignal s;
   for (int k = 0; k < n; ++k) {
     if (gap > 0 && k % gap == 3) continue;
@@ -97,11 +98,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MethodCase{"one_term", {{0.0123, {0.1, 0.05}}}, 800, 0, 0, false},
         MethodCase{"negative_frequency", {{-0.2, {0.0, 2.0}}, {0.05, {0.3, 0}}}, 800, 0, 0, false},
-        MethodCase{"three_separated", {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}, {-0.11, {0.01, 0.01}}}, 1000, 0, 0, false},
-        MethodCase{"three_hann_fit", {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}, {-0.11, {0.01, 0.01}}}, 1000, 0, 0, true},
+        MethodCase{"three_separated",
+                   {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}, {-0.11, {0.01, 0.01}}},
+                   1000,
+                   0,
+                   0,
+                   false},
+        MethodCase{"three_hann_fit",
+                   {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}, {-0.11, {0.01, 0.01}}},
+                   1000,
+                   0,
+                   0,
+                   true},
         // 1.75 and 2.5 resolution widths apart, as g and g6 on a short span.
-        MethodCase{"close_pair", {{0.0300, {0.1, 0}}, {0.0300 + 1.75 / 999, {0, 0.08}}, {0.2, {0.02, 0}}}, 1000, 0, 0, false},
-        MethodCase{"close_pair_weaker_first", {{0.05, {0.2, 0.1}}, {0.05 - 2.5 / 999, {0.03, 0}}}, 1000, 0, 0, false},
+        MethodCase{"close_pair",
+                   {{0.0300, {0.1, 0}}, {0.0300 + 1.75 / 999, {0, 0.08}}, {0.2, {0.02, 0}}},
+                   1000,
+                   0,
+                   0,
+                   false},
+        MethodCase{"close_pair_weaker_first",
+                   {{0.05, {0.2, 0.1}}, {0.05 - 2.5 / 999, {0.03, 0}}},
+                   1000,
+                   0,
+                   0,
+                   false},
         MethodCase{"gaps", {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}}, 1000, 11, 0, false},
         MethodCase{"uneven_times", {{0.031, {0.2, 0}}, {0.004, {0, -0.04}}}, 1000, 0, 0.2, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -120,7 +141,8 @@ TEST(ExactTerms, StrongestTermOfOneSinusoidIsItsOwnWithoutTheFit) {
 TEST(ExactTerms, JointFitConvergesFromAStartHalfAWidthOff) {
   const ComplexSignal s = make_signal({{0.02, {0.1, 0}}, {0.023, {0.05, 0.02}}}, 1000, 1.0);
   const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
-  std::vector<Term> terms = {{two_pi * (0.02 + 0.5 / 999), {0.09, 0.01}}, {two_pi * (0.023 - 0.3 / 999), {0.04, 0}}};
+  std::vector<Term> terms = {{two_pi * (0.02 + 0.5 / 999), {0.09, 0.01}},
+                             {two_pi * (0.023 - 0.3 / 999), {0.04, 0}}};
   proper::FitWorkspace ws;
   const std::vector<double> w(static_cast<std::size_t>(f.n), 1.0 / f.n);
   const proper::FitOutcome out = proper::fit_terms(f, w, terms, 60, ws);

@@ -26,7 +26,7 @@ TEST(ProperHistory, KeepsTheRecordsOfTheFirstEpochsObjectsOnTheirOwnEpochs) {
       h.store(30, elements(1.0, 0.3, 1.0, 0.0, 0.0));
       h.store(30, elements(2.0, 0.4, 2.0, 0.0, 0.0));  // replaces the first
     }
-    h.store(99, elements(1.0, 0.1, 1.0, 0.0, 0.0));    // not in the first epoch
+    h.store(99, elements(1.0, 0.1, 1.0, 0.0, 0.0));  // not in the first epoch
   }
   EXPECT_EQ(h.time.size(), static_cast<std::size_t>(epochs));
   EXPECT_EQ(h.skipped_records, epochs);

@@ -82,11 +82,11 @@ TEST_P(Targets, HoldOnGeneratedHistories) {
   EXPECT_GE(covered, c.covered * c.objects);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Proper, Targets,
-    ::testing::Values(TargetCase{"span_5p1_myr", 11, 32, 5100, 1000, false, 0.95, 0.90},
-                      TargetCase{"span_1p3_myr", 12, 80, 1300, 1000, false, 0.95, 0.90},
-                      TargetCase{"dt_100_dropouts", 13, 32, 5100, 100, true, 0.95, 0.90}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Proper, Targets,
+                         ::testing::Values(TargetCase{"span_5p1_myr", 11, 32, 5100, 1000, false, 0.95, 0.90},
+                                           TargetCase{"span_1p3_myr", 12, 80, 1300, 1000, false, 0.95, 0.90},
+                                           TargetCase{"dt_100_dropouts", 13, 32, 5100, 100, true, 0.95,
+                                                      0.90}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

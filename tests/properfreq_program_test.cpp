@@ -11,10 +11,10 @@
 
 namespace {
 
-using suite_test::RunResult;
-using suite_test::ScratchDir;
 using suite_test::run_tool;
 using suite_test::run_tool_with_args;
+using suite_test::RunResult;
+using suite_test::ScratchDir;
 
 std::string small_history(std::int32_t objects = 6, std::int32_t epochs = 400) {
   proper::ModelSettings ms;
@@ -80,8 +80,9 @@ TEST(Properfreq, SkipsAndCountsRecordsOfObjectsNotInTheFirstEpoch) {
   std::string intruded;
   int epoch = 0;
   for (const std::string& line : lines(plain)) {
-    const bool epoch_record = line.find(' ') != std::string::npos && line.find(' ', line.find(' ') + 1) == std::string::npos &&
-                              line[0] != 'l' && line[0] != 't';
+    const bool epoch_record = line.find(' ') != std::string::npos &&
+                              line.find(' ', line.find(' ') + 1) == std::string::npos && line[0] != 'l' &&
+                              line[0] != 't';
     if (epoch_record && epoch++ > 0) {
       intruded += line.substr(0, line.find(' ')) + " 3\n99 2.5 0.1 5 10 20 30\n";
       continue;
@@ -138,17 +139,33 @@ TEST_P(Errors, ReportFailAndKeepEarlierOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Properfreq, Errors,
     ::testing::Values(
-        ErrorCase{"missing_history", nullptr, {}, 2,
-                  "At read_text_line in properfreq (unit = 1, file = 'orbitas.sal', line 1)\nRun-time error: End of file"},
+        ErrorCase{"missing_history",
+                  nullptr,
+                  {},
+                  2,
+                  "At read_text_line in properfreq (unit = 1, file = 'orbitas.sal', line 1)\nRun-time error: "
+                  "End of file"},
         ErrorCase{"no_epoch", "h\nh\n", {}, 2, "At read_free in properfreq (unit = 1, file = 'orbitas.sal'"},
-        ErrorCase{"bad_number", "h\nh\n0 2\n1 2.5 0.1 5 10 20 30\n5 2.5 x 5 10 20 30\n", {}, 2,
-                  "At read_free in properfreq (unit = 1, file = 'orbitas.sal', line 5)\nRun-time error: Bad real number"},
-        ErrorCase{"end_inside_block", "h\nh\n0 2\n1 2.5 0.1 5 10 20 30\n", {}, 2, "At read_free in properfreq"},
-        ErrorCase{"missing_table", "h\nh\n0 0\n", {"--frequencies", "none.txt"}, 1,
+        ErrorCase{"bad_number",
+                  "h\nh\n0 2\n1 2.5 0.1 5 10 20 30\n5 2.5 x 5 10 20 30\n",
+                  {},
+                  2,
+                  "At read_free in properfreq (unit = 1, file = 'orbitas.sal', line 5)\nRun-time error: Bad "
+                  "real number"},
+        ErrorCase{
+            "end_inside_block", "h\nh\n0 2\n1 2.5 0.1 5 10 20 30\n", {}, 2, "At read_free in properfreq"},
+        ErrorCase{"missing_table",
+                  "h\nh\n0 0\n",
+                  {"--frequencies", "none.txt"},
+                  1,
                   "properfreq: cannot read the frequency table none.txt"},
-        ErrorCase{"bad_table", "h\nh\n0 0\n", {"--frequencies", "orbitas.sal"}, 1,
+        ErrorCase{"bad_table",
+                  "h\nh\n0 0\n",
+                  {"--frequencies", "orbitas.sal"},
+                  1,
                   "properfreq: frequency table orbitas.sal, line 1: a name starting with g or s expected"},
-        ErrorCase{"bad_threads", "h\nh\n0 0\n", {"--threads", "0"}, 2, "properfreq: bad value '0' for --threads"},
+        ErrorCase{
+            "bad_threads", "h\nh\n0 0\n", {"--threads", "0"}, 2, "properfreq: bad value '0' for --threads"},
         ErrorCase{"unknown_option", "h\nh\n0 0\n", {"--fast"}, 2, "properfreq: unknown option '--fast'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -167,10 +184,12 @@ TEST(Properfreq, TimesThatDoNotIncreaseGiveNoTerms) {
   for (const char* kind : {"back", "still", "nan"}) {
     std::string text = "h\nh\n";
     for (int k = 0; k < 40; ++k) {
-      const std::string t = std::string(kind) == "back"    ? std::to_string(-1000 * k)
-                            : std::string(kind) == "still" ? std::string("5")
-                                                           : (k == 20 ? std::string("NaN") : std::to_string(1000 * k));
-      text += t + " 1\n1 2.5 " + std::to_string(0.1 + 0.01 * (k % 7)) + " 5 " + std::to_string(10 * k) + " 20 0\n";
+      const std::string t = std::string(kind) == "back" ? std::to_string(-1000 * k)
+                            : std::string(kind) == "still"
+                                ? std::string("5")
+                                : (k == 20 ? std::string("NaN") : std::to_string(1000 * k));
+      text += t + " 1\n1 2.5 " + std::to_string(0.1 + 0.01 * (k % 7)) + " 5 " + std::to_string(10 * k) +
+              " 20 0\n";
     }
     ScratchDir dir;
     dir.write("orbitas.sal", text);
@@ -187,9 +206,10 @@ TEST(Properfreq, ShortSeriesGetNoTermsAndTheNoFreeFlags) {
   ASSERT_EQ(run_tool("properfreq", dir).status, 0);
   const std::vector<std::string> rows = lines(dir.read("properfreq.sal"));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[2],
-            "           7    2.500000         NaN         NaN            NaN            NaN         NaN         NaN"
-            "         NaN         NaN   0      0  136");
+  EXPECT_EQ(
+      rows[2],
+      "           7    2.500000         NaN         NaN            NaN            NaN         NaN         NaN"
+      "         NaN         NaN   0      0  136");
 }
 
 }  // namespace

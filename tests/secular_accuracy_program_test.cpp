@@ -36,9 +36,10 @@ double field(const std::string& line, std::size_t first_column, std::size_t widt
 
 const char* const jupiter_circular = "5.2026 0.0 0.0 0.0 0.0 9.54786e-4\n";
 
-std::string secular_input(const std::string& body, const std::string& planets, int np, const std::string& steps) {
-  std::string s = "masa central\n1.0\ncuerpo: a e i N P\n" + body + "\nnumero de planetas\n" + std::to_string(np) +
-                  "\nplanetas: a e i N P masa\n" + planets;
+std::string secular_input(const std::string& body, const std::string& planets, int np,
+                          const std::string& steps) {
+  std::string s = "masa central\n1.0\ncuerpo: a e i N P\n" + body + "\nnumero de planetas\n" +
+                  std::to_string(np) + "\nplanetas: a e i N P masa\n" + planets;
   if (!steps.empty()) s += "paso (anios) y numero de pasos\n" + steps + "\n";
   return s;
 }
@@ -74,10 +75,12 @@ TEST(PullslopeCentralSlopes, RatesAtSmallEAndIMatchLinearTheory) {
 // with the same 131 columns.
 TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
   suite_test::ScratchDir work;
-  work.write("driftcurve.ent", secular_input("2.5 0.0 0.0 80.0 150.0",
-                                             "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4\n",
-                                             1, "200.0 6"));
-  const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-10"});
+  work.write("driftcurve.ent",
+             secular_input("2.5 0.0 0.0 80.0 150.0",
+                           "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 9.54791938e-4\n", 1,
+                           "200.0 6"));
+  const auto run =
+      suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-10"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const auto lines = lines_of(work.read("driftcurve.sal"));
@@ -105,12 +108,15 @@ TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
 // already written (here the first, at t = 0).
 TEST(DriftcurveIntegrator, AToleranceBeyondReachStopsTheRun) {
   suite_test::ScratchDir work;
-  work.write("driftcurve.ent", secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
-  const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-300"});
+  work.write("driftcurve.ent",
+             secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
+  const auto run =
+      suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-300"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "driftcurve: step 2 (t = 100 years): the integrator dopri5 cannot meet the tolerance 1e-300: its step "
-            "fell below 1e-10 of dt at t = 0 years\n");
+  EXPECT_EQ(
+      run.err,
+      "driftcurve: step 2 (t = 100 years): the integrator dopri5 cannot meet the tolerance 1e-300: its step "
+      "fell below 1e-10 of dt at t = 0 years\n");
   EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), 1u);
 }
 
@@ -145,7 +151,8 @@ TEST_P(DriftcurveCheck, WarnsWhenTheKozaiConstantDrifts) {
   EXPECT_NE(err[0].find("--integrator"), std::string::npos) << err[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, DriftcurveCheck, ::testing::Values(CheckCase{"50.0", 480, true}, CheckCase{"5.0", 240, false}),
+INSTANTIATE_TEST_SUITE_P(Steps, DriftcurveCheck,
+                         ::testing::Values(CheckCase{"50.0", 480, true}, CheckCase{"5.0", 240, false}),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {
                            return std::string(info.param.warns ? "dt50" : "dt5");
                          });
@@ -189,7 +196,8 @@ TEST(PullslopeCentralSlopes, ABodySampleOnAPlanetSampleIsRefused) {
   work.write("pullslope.ent", secular_input("5.2 0.0 0.0 0.0 0.0", "5.2 0.0 0.0 0.0 0.0 9.5e-4\n", 1, ""));
   const auto run = suite_test::run_tool_with_args("pullslope", work, {"--slopes", "central"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("pullslope: a sample of the body lies exactly on a sample of planet 1", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("pullslope: a sample of the body lies exactly on a sample of planet 1", 0), 0u)
+      << run.err;
   EXPECT_FALSE(work.exists("pullslope.sal"));
 }
 
@@ -197,7 +205,8 @@ TEST(AccuracyOptions, HelpListsThemOneLineEach) {
   suite_test::ScratchDir work;
   const auto drift = suite_test::run_tool_with_args("driftcurve", work, {"--help"});
   EXPECT_EQ(drift.status, 0);
-  for (const char* option : {"--slopes MODE", "--integrator NAME", "--tol T", "--check ", "--check-threshold X"})
+  for (const char* option :
+       {"--slopes MODE", "--integrator NAME", "--tol T", "--check ", "--check-threshold X"})
     EXPECT_NE(drift.out.find(std::string("\n  ") + option), std::string::npos) << option;
   const auto pull = suite_test::run_tool_with_args("pullslope", work, {"--help"});
   EXPECT_NE(pull.out.find("\n  --slopes MODE"), std::string::npos);

@@ -12,10 +12,10 @@
 #include <memory>
 #include <ostream>
 
+#include "laplace_lagrange.hpp"
 #include "secular/central_slopes.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/nonsingular_elements.hpp"
-#include "laplace_lagrange.hpp"
 #include "secular/orbit_sampling.hpp"
 
 using namespace secular;
@@ -61,8 +61,8 @@ TEST_P(CentralSlopesTheory, RatesAtSmallEAndIMatchLinearTheory) {
   const NonsingularState y = to_nonsingular(e, i, 0.8, 2.1);
   const NonsingularSteps ns_steps = nonsingular_steps(y);
   CentralTables Rn;
-  evaluate_central(nonsingular_copies(c.a_body, y, ns_steps), nonsingular_copy_name, &c.mass, 1, 400, nullptr, "",
-                   *samples, Rn);
+  evaluate_central(nonsingular_copies(c.a_body, y, ns_steps), nonsingular_copy_name, &c.mass, 1, 400, nullptr,
+                   "", *samples, Rn);
   const SecularRates r2 =
       element_rates(y, nonsingular_rates(y, nonsingular_gradient(Rn, ns_steps, 1), c.a_body, M0, 36525.0));
   EXPECT_NEAR(r2.dP / A, 1.0, 1e-4);

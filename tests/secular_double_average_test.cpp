@@ -87,8 +87,8 @@ struct CrowdedRings {
     const auto copies = displace_body(SecularOrbit{3.0, 0.45, 0.2, 1.0, 2.0});
     for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, ns, *s);
     for (int p = 0; p < np; ++p) {
-      sample_orbit(SecularOrbit{1.8 + 0.4 * p, 0.05 * (p % 4), 0.03 * p, 0.7 * p, 1.3 * p}, first_planet_slot + p, ns,
-                   *s);
+      sample_orbit(SecularOrbit{1.8 + 0.4 * p, 0.05 * (p % 4), 0.03 * p, 0.7 * p, 1.3 * p},
+                   first_planet_slot + p, ns, *s);
       hill[p] = 0.4 + 0.05 * p;
     }
   }
@@ -119,7 +119,8 @@ TEST_P(SecularFastSum, LevelMapAgreesWithThePlainLoopBitForBit) {
   // Level-map slots: the body in slot 0, planets from slot 1 (here the copies
   // and planets of the crowded set stand in for them).
   const double mass[9] = {1e-3, 3e-4, 4e-5, 5e-5, 1e-6, 2e-7, 1e-3, 3e-3, 1e-9};
-  EXPECT_EQ(level_potential_without_k2(*rings.s, mass, 9, ns), level_potential_without_k2_plain(*rings.s, mass, 9, ns));
+  EXPECT_EQ(level_potential_without_k2(*rings.s, mass, 9, ns),
+            level_potential_without_k2_plain(*rings.s, mass, 9, ns));
 }
 
 // Even and odd sample counts, so that the grouped body samples and the
@@ -181,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, SecularWatch,
     ::testing::Values(WatchCase{"none", {}, 0}, WatchCase{"exactly at the radius", {{2, 0, 1, 2.0}}, 0},
                       WatchCase{"one", {{2, 0, 2, 1.0}}, 2},
-                      WatchCase{"later planet of the same sample and copy", {{3, 1, 2, 1.0}, {3, 1, 1, 1.0}}, 2},
+                      WatchCase{
+                          "later planet of the same sample and copy", {{3, 1, 2, 1.0}, {3, 1, 1, 1.0}}, 2},
                       WatchCase{"later body sample beats later planet", {{2, 0, 3, 1.0}, {3, 0, 1, 1.5}}, 1},
                       WatchCase{"later copy of the same sample", {{4, 0, 3, 1.0}, {4, 4, 1, 1.0}}, 1},
                       WatchCase{"only a displaced copy", {{1, 3, 2, 0.5}}, 2}),

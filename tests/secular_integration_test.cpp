@@ -173,7 +173,8 @@ TEST(NonsingularMotion, KeepsTheKozaiConstantAndTheFunctionOverAMillionYears) {
     r_total = ev.r_total;
     return ev.rates;
   };
-  const NonsingularState y0 = to_nonsingular(0.2303, 34.84 * deg_to_rad, 173.08 * deg_to_rad, 123.2 * deg_to_rad);
+  const NonsingularState y0 =
+      to_nonsingular(0.2303, 34.84 * deg_to_rad, 173.08 * deg_to_rad, 123.2 * deg_to_rad);
   const double K0 = kozai_constant(0.2303, 34.84 * deg_to_rad);
   AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-10, f);
   const NonsingularState dy0 = f(y0);
@@ -200,7 +201,9 @@ TEST(NonsingularMotion, FollowsABodyStartedAtZeroEAndI) {
   auto samples = std::make_unique<OrbitSamples>();
   sample_orbit(SecularOrbit{5.2026, 0.048, 1.3 * deg_to_rad, 1.75, 0.26}, first_planet_slot, ns, *samples);
   const PlanetRings rings{&m, 1, ns, nullptr};
-  auto f = [&](const NonsingularState& y) { return evaluate_nonsingular(a, y, 1.0, 365.25, rings, *samples).rates; };
+  auto f = [&](const NonsingularState& y) {
+    return evaluate_nonsingular(a, y, 1.0, 365.25, rings, *samples).rates;
+  };
   const NonsingularState y0{0.0, 0.0, 0.0, 0.0};
   AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-10, f);
   integrator.start(0.0, y0, f(y0), 1000.0);

@@ -67,7 +67,8 @@ TEST_P(SecularCircle, SampledAtEqualAnglesOnACircle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, SecularCircle,
-                         ::testing::Values(CircleCase{1.0, 0.0, 0.0, 0.0, 400}, CircleCase{2.7, 12.0, 80.0, 150.0, 400},
+                         ::testing::Values(CircleCase{1.0, 0.0, 0.0, 0.0, 400},
+                                           CircleCase{2.7, 12.0, 80.0, 150.0, 400},
                                            CircleCase{5.2, 170.0, 300.0, -40.0, 200},
                                            CircleCase{0.4, 90.0, 10.0, 370.0, 7}));
 
@@ -88,9 +89,10 @@ TEST_P(SecularKepler, SatisfiesKeplersEquation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Anomalies, SecularKepler,
-                         ::testing::Values(KeplerCase{0.0, 0.5}, KeplerCase{0.3, 0.1}, KeplerCase{pi_ref, 0.7},
-                                           KeplerCase{4.0, 0.9}, KeplerCase{2.0 * pi_ref, 0.95},
-                                           KeplerCase{6.2, 0.99}, KeplerCase{1.0, -0.02}, KeplerCase{5.5, 0.0}));
+                         ::testing::Values(KeplerCase{0.0, 0.5}, KeplerCase{0.3, 0.1},
+                                           KeplerCase{pi_ref, 0.7}, KeplerCase{4.0, 0.9},
+                                           KeplerCase{2.0 * pi_ref, 0.95}, KeplerCase{6.2, 0.99},
+                                           KeplerCase{1.0, -0.02}, KeplerCase{5.5, 0.0}));
 
 TEST(SecularKepler, CircleNeedsOneStep) {
   for (double M : {0.0, 0.7, 3.0, 6.0}) EXPECT_EQ(solve_kepler(M, 0.0), M);
@@ -183,16 +185,16 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 using R = SamplingFault::Reason;
 
-INSTANTIATE_TEST_SUITE_P(
-    BadOrbits, SecularRefusal,
-    ::testing::Values(RefusalCase{{2.0, 1.0, 0.1, 0.2, 0.3}, R::eccentricity_too_large},
-                      RefusalCase{{2.0, -1.5, 0.1, 0.2, 0.3}, R::eccentricity_too_large},
-                      RefusalCase{{2.0, nan, 0.1, 0.2, 0.3}, R::non_finite_element},
-                      RefusalCase{{inf, 0.1, 0.1, 0.2, 0.3}, R::non_finite_element},
-                      RefusalCase{{2.0, 0.1, 0.1, 0.2, inf}, R::non_finite_element},
-                      RefusalCase{{2.0, 0.1, 0.1, -inf, 0.3}, R::non_finite_element},
-                      RefusalCase{{2.0, 0.1, 0.1, 0.2, 1e300}, R::anomaly_out_of_reach},
-                      RefusalCase{{2.0, 0.1, 0.1, 0.2, -1e17}, R::anomaly_out_of_reach}));
+INSTANTIATE_TEST_SUITE_P(BadOrbits, SecularRefusal,
+                         ::testing::Values(RefusalCase{{2.0, 1.0, 0.1, 0.2, 0.3}, R::eccentricity_too_large},
+                                           RefusalCase{{2.0, -1.5, 0.1, 0.2, 0.3}, R::eccentricity_too_large},
+                                           RefusalCase{{2.0, nan, 0.1, 0.2, 0.3}, R::non_finite_element},
+                                           RefusalCase{{inf, 0.1, 0.1, 0.2, 0.3}, R::non_finite_element},
+                                           RefusalCase{{2.0, 0.1, 0.1, 0.2, inf}, R::non_finite_element},
+                                           RefusalCase{{2.0, 0.1, 0.1, -inf, 0.3}, R::non_finite_element},
+                                           RefusalCase{{2.0, 0.1, 0.1, 0.2, 1e300}, R::anomaly_out_of_reach},
+                                           RefusalCase{{2.0, 0.1, 0.1, 0.2, -1e17},
+                                                       R::anomaly_out_of_reach}));
 
 // The reduction of the mean anomaly takes runs of turns at once; it must give
 // the very double that turning one by one gives.

@@ -70,7 +70,8 @@ class SecularSumPaths : public ::testing::TestWithParam<SumCase> {};
 TEST_P(SecularSumPaths, EveryPathAndThreadCountGivesThePlainSumsAndFlag) {
   const SumCase& k = GetParam();
   RandomRings rings(k.seed, k.ns, k.np);
-  const RingPairs pairs{rings.s.get(), body_slot, k.copies, first_planet_slot, k.np, k.ns, k.j_begin, k.j_end};
+  const RingPairs pairs{rings.s.get(), body_slot, k.copies,  first_planet_slot,
+                        k.np,          k.ns,      k.j_begin, k.j_end};
   // Start from non-zero sums: the fast forms add to what is there, in order.
   CopyPlanetTable start{};
   for (int c = 0; c < body_copies; ++c)
@@ -110,13 +111,15 @@ TEST(SecularSampleInThreads, RingsEqualTheOneByOneSampling) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (int ns : {400, 200, 37}) {
     SecularOrbit orbits[5];
-    for (auto& o : orbits) o = SecularOrbit{0.5 + 5.0 * u(rng), 0.95 * u(rng), 3.0 * u(rng), 20.0 * u(rng) - 10.0, 6.3 * u(rng)};
+    for (auto& o : orbits)
+      o = SecularOrbit{0.5 + 5.0 * u(rng), 0.95 * u(rng), 3.0 * u(rng), 20.0 * u(rng) - 10.0, 6.3 * u(rng)};
     auto one_by_one = std::make_unique<OrbitSamples>();
     for (int o = 0; o < 5; ++o) sample_orbit(orbits[o], 1 + o, ns, *one_by_one);
     for (int threads : thread_counts()) {
       auto parts = std::make_unique<OrbitSamples>();
       EXPECT_TRUE(sample_orbits_in_threads(orbits, 5, 1, ns, *parts, threads));
-      EXPECT_EQ(0, std::memcmp(parts.get(), one_by_one.get(), sizeof(OrbitSamples))) << threads << " threads, ns " << ns;
+      EXPECT_EQ(0, std::memcmp(parts.get(), one_by_one.get(), sizeof(OrbitSamples)))
+          << threads << " threads, ns " << ns;
     }
   }
 }
@@ -140,7 +143,8 @@ std::vector<LevelPoint> plain_level_grid(const OrbitSamples& planets, const doub
       body.e = static_cast<double>(l) * 0.01;
       if (!level_inclination(K, body.e, body.i)) break;
       sample_orbit(body, level_body_slot, level_samples_per_orbit, *s);
-      grid.push_back(LevelPoint{w, l, body, level_potential_without_k2_plain(*s, mass, np, level_samples_per_orbit), false});
+      grid.push_back(LevelPoint{
+          w, l, body, level_potential_without_k2_plain(*s, mass, np, level_samples_per_orbit), false});
     }
   }
   return grid;
@@ -152,8 +156,10 @@ struct LevelRings {
   SecularOrbit start{2.6, 0.0, 0.0, 0.7, 0.0};
   double K;
   explicit LevelRings(double i0) {
-    sample_orbit(SecularOrbit{5.2, 0.05, 0.02, 1.75, 0.26}, level_first_planet_slot, level_samples_per_orbit, *s);
-    sample_orbit(SecularOrbit{9.5, 0.05, 0.04, 1.98, 1.62}, level_first_planet_slot + 1, level_samples_per_orbit, *s);
+    sample_orbit(SecularOrbit{5.2, 0.05, 0.02, 1.75, 0.26}, level_first_planet_slot, level_samples_per_orbit,
+                 *s);
+    sample_orbit(SecularOrbit{9.5, 0.05, 0.04, 1.98, 1.62}, level_first_planet_slot + 1,
+                 level_samples_per_orbit, *s);
     start.i = i0;
     K = kozai_constant(start.e, start.i);
   }

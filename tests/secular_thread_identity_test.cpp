@@ -34,8 +34,9 @@ std::vector<ToolCase> cases() {
        "masa central\n1.0\ncuerpo\n4.8 0.2 3.0 60.0 200.0\nplanetas\n3\n\n"
        "5.203 0.0484 1.304 100.47 14.73 9.548e-4\n9.537 0.0539 2.486 113.66 92.60 2.859e-4\n"
        "2.0 0.1 5.0 10.0 20.0 1e-5\npaso\n2000.0 12\n"},
-      {"pullslope", std::string("masa central\n1.0\ncuerpo\n2.7691 0.0760 10.594 80.305 153.902\nplanetas\n8\n\n") +
-                        planets8},
+      {"pullslope",
+       std::string("masa central\n1.0\ncuerpo\n2.7691 0.0760 10.594 80.305 153.902\nplanetas\n8\n\n") +
+           planets8},
       // K just below 1: five eccentricities per block.
       {"levelgrid",
        "cuerpo\n2.6 0.0 2.5 40.0 100.0\nplanetas\n2\n\n5.203 0.0484 1.304 100.47 14.73 9.548e-4\n"
@@ -67,11 +68,14 @@ TEST_P(SecularThreadIdentity, EveryThreadCountAndPathWritesThePlainBytes) {
     EXPECT_NE(reference.file.find("  1\n"), std::string::npos) << "no close approach";
   }
   const std::string all = "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
-  const std::vector<std::vector<std::string>> settings = {
-      {"OMP_NUM_THREADS=1"}, {"OMP_NUM_THREADS=2"},
-      {"OMP_NUM_THREADS=3"}, {all},
-      {"SUITE_SUM_PATH=plain", "OMP_NUM_THREADS=2"}, {"SUITE_SUM_PATH=plain", all},
-      {"SUITE_SUM_PATH=sse2", "OMP_NUM_THREADS=3"}, {"SUITE_SUM_PATH=avx2", all}};
+  const std::vector<std::vector<std::string>> settings = {{"OMP_NUM_THREADS=1"},
+                                                          {"OMP_NUM_THREADS=2"},
+                                                          {"OMP_NUM_THREADS=3"},
+                                                          {all},
+                                                          {"SUITE_SUM_PATH=plain", "OMP_NUM_THREADS=2"},
+                                                          {"SUITE_SUM_PATH=plain", all},
+                                                          {"SUITE_SUM_PATH=sse2", "OMP_NUM_THREADS=3"},
+                                                          {"SUITE_SUM_PATH=avx2", all}};
   for (const auto& s : settings) {
     std::string what;
     for (const auto& e : s) what += e + " ";

@@ -58,7 +58,9 @@ double sinusoid(double t, double f, double amp, double phase) {
 }
 
 TEST(AnalyseObject, SinusoidPlusConstantGivesOneLine) {
-  struct Case { double constant, f0, amp; };
+  struct Case {
+    double constant, f0, amp;
+  };
   for (const Case c : {Case{0.01, 4.0e-5, 0.02}, Case{-0.3, 1.3e-4, 0.05}, Case{0.0, 3.3e-4, 1.0}}) {
     const SeriesHistory h = build({{7}, 400, 0.0, 1000.0, [&](std::int32_t, double t) {
                                      return c.constant + sinusoid(t, c.f0, c.amp, 0.4);
@@ -74,10 +76,10 @@ TEST(AnalyseObject, SinusoidPlusConstantGivesOneLine) {
 }
 
 TEST(AnalyseObject, TwoSinusoidsGiveTwoLinesLowerFirst) {
-  const SeriesHistory h = build({{1}, 1000, 0.0, 500.0, [](std::int32_t, double t) {
-                                   return 0.1 + sinusoid(t, 2.2e-4, 0.03, 1.0) +
-                                          sinusoid(t, 2.0e-5, 0.05, 0.0);
-                                 }});
+  const SeriesHistory h =
+      build({{1}, 1000, 0.0, 500.0, [](std::int32_t, double t) {
+               return 0.1 + sinusoid(t, 2.2e-4, 0.03, 1.0) + sinusoid(t, 2.0e-5, 0.05, 0.0);
+             }});
   const ObjectReport r = analyse(h, 0);
   ASSERT_EQ(r.lines.size(), 2u);
   const double step = r.nyquist / 999;
@@ -90,7 +92,10 @@ TEST(AnalyseObject, TwoSinusoidsGiveTwoLinesLowerFirst) {
 TEST(AnalyseObject, PerObjectValuesFromTheEpochTimes) {
   // Object 2 drops out after 100 of 300 epochs: its own span and grid, the
   // Nyquist frequency of the file's first two epochs.
-  const SeriesHistory h = build({{1, 2}, 300, 50.0, 250.0,
+  const SeriesHistory h = build({{1, 2},
+                                 300,
+                                 50.0,
+                                 250.0,
                                  [](std::int32_t, double t) { return sinusoid(t, 1e-4, 1, 0); },
                                  [](std::int32_t o, int k) { return o == 1 || k < 100; }});
   const ObjectReport full = analyse(h, 0);
@@ -110,14 +115,19 @@ TEST(AnalyseObject, PerObjectValuesFromTheEpochTimes) {
 TEST(AnalyseObject, DegenerateSeriesGiveNoLines) {
   const double inf = std::numeric_limits<double>::infinity();
   // Lengths 1, 2, 5 by drop-out; 300-epoch series that are zero or constant.
-  const SeriesHistory h = build(
-      {{1, 2, 3, 4, 5}, 300, 0.0, 1000.0,
-       [](std::int32_t o, double t) {
-         if (o == 4) return 0.0;
-         if (o == 5) return 0.3;
-         return 0.1 + sinusoid(t, 2e-4, 0.05, 0.3);
-       },
-       [](std::int32_t o, int k) { return (o == 1 && k < 1) || (o == 2 && k < 2) || (o == 3 && k < 5) || o > 3; }});
+  const SeriesHistory h =
+      build({{1, 2, 3, 4, 5},
+             300,
+             0.0,
+             1000.0,
+             [](std::int32_t o, double t) {
+               if (o == 4) return 0.0;
+               if (o == 5) return 0.3;
+               return 0.1 + sinusoid(t, 2e-4, 0.05, 0.3);
+             },
+             [](std::int32_t o, int k) {
+               return (o == 1 && k < 1) || (o == 2 && k < 2) || (o == 3 && k < 5) || o > 3;
+             }});
   const int lengths[] = {1, 2, 5, 300, 300};
   for (std::int32_t row = 0; row < 5; ++row) {
     const ObjectReport r = analyse(h, row);
@@ -130,9 +140,8 @@ TEST(AnalyseObject, DegenerateSeriesGiveNoLines) {
 }
 
 TEST(AnalyseObject, ObjectListedTwiceLeavesItsFirstRowEmpty) {
-  const SeriesHistory h = build({{9, 4, 9}, 200, 0.0, 1000.0, [](std::int32_t, double t) {
-                                   return sinusoid(t, 5e-5, 0.02, 0.0);
-                                 }});
+  const SeriesHistory h = build(
+      {{9, 4, 9}, 200, 0.0, 1000.0, [](std::int32_t, double t) { return sinusoid(t, 5e-5, 0.02, 0.0); }});
   const ObjectReport empty = analyse(h, 0);
   EXPECT_EQ(empty.object, 9);
   EXPECT_EQ(empty.length, 0);
@@ -149,9 +158,13 @@ TEST(AnalyseObject, SingleEpochTakesTheMissingSecondTimeAsZero) {
 }
 
 TEST(AnalyseObject, ResultDoesNotDependOnEarlierObjects) {
-  const SeriesHistory h = build({{1, 2, 3}, 600, 0.0, 700.0, [](std::int32_t o, double t) {
-                                   return 0.01 * o + sinusoid(t, 1e-4 * o, 0.01 * o, o);
-                                 }, [](std::int32_t o, int k) { return o != 1 || k < 550; }});
+  const SeriesHistory h =
+      build({{1, 2, 3},
+             600,
+             0.0,
+             700.0,
+             [](std::int32_t o, double t) { return 0.01 * o + sinusoid(t, 1e-4 * o, 0.01 * o, o); },
+             [](std::int32_t o, int k) { return o != 1 || k < 550; }});
   AnalysisWorkspace shared(h);
   spectral::analyse_object(h, 0, shared);
   spectral::analyse_object(h, 1, shared);
@@ -179,16 +192,17 @@ TEST(AnalyseRows, WriterSeesOneThreadsOrderOnAnyThreadCount) {
   auto run = [&](int threads, std::int32_t fail_at) {
     std::string log;
     try {
-      spectral::analyse_rows(h, threads,
-                             {[&](std::int32_t row) { log += "start " + std::to_string(row) + "\n"; },
-                              [&](const ObjectReport& r) {
-                                if (r.object == fail_at) throw std::runtime_error("refused");
-                                log += "finish " + std::to_string(r.object) + " " + std::to_string(r.length);
-                                for (const auto& line : r.lines)
-                                  for (const double v : {line.frequency, line.cce, line.constant, line.amplitude})
-                                    log += " " + std::to_string(std::bit_cast<std::uint64_t>(v));
-                                log += "\n";
-                              }});
+      spectral::analyse_rows(
+          h, threads,
+          {[&](std::int32_t row) { log += "start " + std::to_string(row) + "\n"; },
+           [&](const ObjectReport& r) {
+             if (r.object == fail_at) throw std::runtime_error("refused");
+             log += "finish " + std::to_string(r.object) + " " + std::to_string(r.length);
+             for (const auto& line : r.lines)
+               for (const double v : {line.frequency, line.cce, line.constant, line.amplitude})
+                 log += " " + std::to_string(std::bit_cast<std::uint64_t>(v));
+             log += "\n";
+           }});
     } catch (const std::runtime_error&) {
       log += "stopped\n";
     }

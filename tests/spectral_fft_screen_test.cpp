@@ -61,9 +61,9 @@ TEST_P(ScreenBounds, HoldAtEveryGridPoint) {
   for (int j = 0; j < c.n; ++j) {
     const double t = s.time[static_cast<std::size_t>(j)] - c.t0;
     walk += c.red * g(gen);
-    x[static_cast<std::size_t>(j)] = c.mean + c.noise * g(gen) + walk + 0.03 * std::sin(two_pi * 37.3 * step * t) +
-                                     0.01 * std::sin(two_pi * 0.41 * nyquist * t + 1) +
-                                     0.002 * std::cos(two_pi * (c.n - 3.4) * step * t);
+    x[static_cast<std::size_t>(j)] =
+        c.mean + c.noise * g(gen) + walk + 0.03 * std::sin(two_pi * 37.3 * step * t) +
+        0.01 * std::sin(two_pi * 0.41 * nyquist * t + 1) + 0.002 * std::cos(two_pi * (c.n - 3.4) * step * t);
   }
   const SeriesMoments m = apply_window(s, x.data(), s.time[0] + 0.5 * span, span);
   const ScanGrid grid{c.n, step, 2 / span / 100, m.vm, m.S2 - m.vm * m.vm};
@@ -80,7 +80,8 @@ TEST_P(ScreenBounds, HoldAtEveryGridPoint) {
     if (!std::isfinite(b)) continue;
     ++finite;
     const double off = std::fabs(direct - buf.estimate[static_cast<std::size_t>(k)]);
-    EXPECT_LE(off, 0.5 * b) << "k=" << k << " direct=" << direct << " estimate=" << buf.estimate[static_cast<std::size_t>(k)];
+    EXPECT_LE(off, 0.5 * b) << "k=" << k << " direct=" << direct
+                            << " estimate=" << buf.estimate[static_cast<std::size_t>(k)];
     worst = std::max(worst, off / b);
     widest = std::max(widest, b);
   }

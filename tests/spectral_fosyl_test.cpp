@@ -65,9 +65,7 @@ struct ModelCase {
   int n;
 };
 
-void PrintTo(const ModelCase& c, std::ostream* os) {
-  *os << "f=" << c.f0 << ", " << c.n << " points";
-}
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << "f=" << c.f0 << ", " << c.n << " points"; }
 
 class FosylModel : public ::testing::TestWithParam<ModelCase> {};
 
@@ -86,13 +84,12 @@ TEST_P(FosylModel, RecoversCoefficientsAndVariance) {
   EXPECT_NEAR(r.Q - vm * vm, s.weighted_variance(), 1e-9 * scale * scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, FosylModel,
-    ::testing::Values(ModelCase{0.05, 0.02, -0.01, 2.0e-5, 0.0, 1000.0, 200},
-                      ModelCase{-3.0, 1.5, 0.75, 0.013, 10.0, 1.0, 64},
-                      ModelCase{0.0, 0.0, 2.0, 3.3e-4, -5.0e5, 500.0, 1000},
-                      ModelCase{12.0, -4.0, 0.0, 0.7, -3.0, 0.1, 37},
-                      ModelCase{0.1, 1e-3, 1e-3, 1.0e-6, 1.0e6, 2000.0, 400}));
+INSTANTIATE_TEST_SUITE_P(Series, FosylModel,
+                         ::testing::Values(ModelCase{0.05, 0.02, -0.01, 2.0e-5, 0.0, 1000.0, 200},
+                                           ModelCase{-3.0, 1.5, 0.75, 0.013, 10.0, 1.0, 64},
+                                           ModelCase{0.0, 0.0, 2.0, 3.3e-4, -5.0e5, 500.0, 1000},
+                                           ModelCase{12.0, -4.0, 0.0, 0.7, -3.0, 0.1, 37},
+                                           ModelCase{0.1, 1e-3, 1e-3, 1.0e-6, 1.0e6, 2000.0, 400}));
 
 TEST(Fosyl, ConstantSeriesHasNoSinusoid) {
   for (double f : {1.0e-4, 3.7e-3, 0.049}) {

@@ -3,23 +3,23 @@
 // histories or texts written out here.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <charconv>
 #include <cmath>
 #include <functional>
-#include <thread>
-#include <unistd.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "text/free_write.hpp"
 #include "program_runner.hpp"
+#include "text/free_write.hpp"
 
 namespace {
 
+using suite_test::run_tool;
 using suite_test::RunResult;
 using suite_test::ScratchDir;
-using suite_test::run_tool;
 
 const std::string startup =
     " Este programa lee los archivos orbitas.sal\n"
@@ -79,8 +79,7 @@ Record secular_record(std::int32_t o, double t) {
 }
 
 // Epochs t0 + k dt for k < epochs; object o has a record when keep(o, k).
-History secular_history(std::vector<std::int32_t> objects, int epochs, double t0 = 0.0,
-                        double dt = 1000.0,
+History secular_history(std::vector<std::int32_t> objects, int epochs, double t0 = 0.0, double dt = 1000.0,
                         const std::function<bool(std::int32_t, int)>& keep = {}) {
   History h;
   for (int k = 0; k < epochs; ++k) {
@@ -110,7 +109,7 @@ Outputs run_on(const std::string& tool, const History& h) {
 std::string free_record(std::initializer_list<text_layer::Value> values) {
   std::string out;
   text_layer::format_free(out, std::span<const text_layer::Value>(values.begin(), values.size()),
-                     text_layer::Dialect::wide);
+                          text_layer::Dialect::wide);
   return out;
 }
 
@@ -158,9 +157,9 @@ TEST(LineSearchProgram, MissingEpochIsAZeroCell) {
 TEST(LineSearchProgram, DropOutIsAnalysedOverItsOwnEpochs) {
   // Object 2 has records in the first 180 of 300 epochs: its report is that
   // of a history of those 180 epochs, and object 1's that of its own.
-  const Outputs both =
-      run_on("eccpeaks", secular_history({1, 2}, 300, 0.0, 1000.0,
-                                         [](std::int32_t o, int k) { return o == 1 || k < 180; }));
+  const Outputs both = run_on(
+      "eccpeaks",
+      secular_history({1, 2}, 300, 0.0, 1000.0, [](std::int32_t o, int k) { return o == 1 || k < 180; }));
   const Outputs one = run_on("eccpeaks", secular_history({1}, 300));
   const Outputs two = run_on("eccpeaks", secular_history({2}, 180));
   EXPECT_EQ(both.run.status, 0);
@@ -171,15 +170,14 @@ TEST(LineSearchProgram, DropOutIsAnalysedOverItsOwnEpochs) {
 
 TEST(LineSearchProgram, ShortAndZeroSeriesGiveReportsWithoutLines) {
   // Object 1 has one record, object 2 two, object 3 fifty with e = i = 0.
-  History h = secular_history({1, 2, 3}, 50, 0.0, 1000.0,
-                              [](std::int32_t o, int k) { return o == 3 || k < o; });
+  History h =
+      secular_history({1, 2, 3}, 50, 0.0, 1000.0, [](std::int32_t o, int k) { return o == 3 || k < o; });
   for (Epoch& ep : h) {
     ep.records.back().e = 0.0;
     ep.records.back().i = 0.0;
   }
   const double inf = INFINITY, nyq = 0.5 / 1000.0;
-  const std::string det = report_block(1, inf, inf, nyq) +
-                          report_block(2, nyq / 1 / 10, 2 / 1000.0, nyq) +
+  const std::string det = report_block(1, inf, inf, nyq) + report_block(2, nyq / 1 / 10, 2 / 1000.0, nyq) +
                           report_block(3, nyq / 49 / 10, 2 / 49000.0, nyq);
   const std::string out = startup + console_block(1, 1) + console_block(2, 2) + console_block(3, 50);
   for (const std::string tool : {"eccpeaks", "incpeaks"}) {
@@ -300,9 +298,9 @@ History mixed_history() {
   std::vector<std::int32_t> objects;
   for (std::int32_t o = 1; o <= 24; ++o) objects.push_back(o);
   return secular_history(objects, 260, 0.0, 1000.0, [](std::int32_t o, int k) {
-    if (o % 5 == 0) return k < 60 + 7 * o;   // drops out
-    if (o % 7 == 0) return k % 11 != 3;      // gaps
-    if (o == 3) return k < 4;                // too short to scan
+    if (o % 5 == 0) return k < 60 + 7 * o;  // drops out
+    if (o % 7 == 0) return k % 11 != 3;     // gaps
+    if (o == 3) return k < 4;               // too short to scan
     return true;
   });
 }
@@ -322,7 +320,8 @@ TEST(LineSearchProgram, EveryThreadCountWritesTheSameFiles) {
         out1 = r.out;
         sal1 = work.read(tool + ".sal");
         det1 = work.read(tool + ".det");
-        EXPECT_NE(sal1.find("\n    24"), std::string::npos) << "the case should give lines to the last object";
+        EXPECT_NE(sal1.find("\n    24"), std::string::npos)
+            << "the case should give lines to the last object";
         continue;
       }
       EXPECT_EQ(r.out, out1) << tool << " " << setting;
@@ -377,8 +376,10 @@ TEST(LineSearchProgram, EveryThreadCountStopsAtTheSameRecordOnAFullDisk) {
       sal1 = work.read("eccpeaks.sal");
       have_first = true;
       EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
-      EXPECT_EQ(r.out.find(free_record({"CALCULO OBJETO ", 400})), std::string::npos) << "should stop mid-run";
-      EXPECT_NE(r.out.find(free_record({"CALCULO OBJETO ", 100})), std::string::npos) << "should stop mid-run";
+      EXPECT_EQ(r.out.find(free_record({"CALCULO OBJETO ", 400})), std::string::npos)
+          << "should stop mid-run";
+      EXPECT_NE(r.out.find(free_record({"CALCULO OBJETO ", 100})), std::string::npos)
+          << "should stop mid-run";
       continue;
     }
     EXPECT_EQ(r.out, first.out) << setting;
@@ -407,8 +408,9 @@ TEST(LineSearchProgram, ClosedConsoleStopsWithAReport) {
     work.write("orbitas.sal", "  cabecera 1\n  cabecera 2\n");
     const RunResult r = suite_test::run_tool_into_closed_pipe(tool, work);
     EXPECT_EQ(r.status, 2) << tool;
-    EXPECT_EQ(r.err, "At write in " + tool + " (unit = 6, file = 'standard output')\n"
-                     "Run-time error: Write error: Broken pipe\n");
+    EXPECT_EQ(r.err, "At write in " + tool +
+                         " (unit = 6, file = 'standard output')\n"
+                         "Run-time error: Write error: Broken pipe\n");
   }
 }
 

@@ -96,10 +96,13 @@ Tally expect_same_lines(const SeriesHistory& h, const std::string& name, std::in
     EXPECT_EQ(a.lines.size(), b.lines.size()) << name << " row " << row;
     if (a.lines.size() != b.lines.size()) continue;
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
-      EXPECT_EQ(bits(a.lines[i].frequency), bits(b.lines[i].frequency)) << name << " row " << row << " line " << i;
+      EXPECT_EQ(bits(a.lines[i].frequency), bits(b.lines[i].frequency))
+          << name << " row " << row << " line " << i;
       EXPECT_EQ(bits(a.lines[i].cce), bits(b.lines[i].cce)) << name << " row " << row << " line " << i;
-      EXPECT_EQ(bits(a.lines[i].constant), bits(b.lines[i].constant)) << name << " row " << row << " line " << i;
-      EXPECT_EQ(bits(a.lines[i].amplitude), bits(b.lines[i].amplitude)) << name << " row " << row << " line " << i;
+      EXPECT_EQ(bits(a.lines[i].constant), bits(b.lines[i].constant))
+          << name << " row " << row << " line " << i;
+      EXPECT_EQ(bits(a.lines[i].amplitude), bits(b.lines[i].amplitude))
+          << name << " row " << row << " line " << i;
     }
     EXPECT_EQ(a.fits.refined_fits, b.fits.refined_fits) << name << " row " << row;
   }
@@ -133,11 +136,16 @@ TEST(ScreenedScan, AsteroidLikeSeriesScreenWithFewExactFits) {
   const double dt = 1000.0, df = 0.5 / dt / (n - 1);
   std::vector<Asteroid> objects;
   for (unsigned o = 0; o < 6; ++o) {
-    objects.push_back({0.02 * o - 0.03, 1e-4 * (o + 1),
-                       {{(37.3 + 11 * o) * df, 0.03, 0.1 * o}, {(401.7 - 13 * o) * df, 0.01, 1.0}, {(802.2 + o) * df, 0.004, 2.0}},
+    objects.push_back({0.02 * o - 0.03,
+                       1e-4 * (o + 1),
+                       {{(37.3 + 11 * o) * df, 0.03, 0.1 * o},
+                        {(401.7 - 13 * o) * df, 0.01, 1.0},
+                        {(802.2 + o) * df, 0.004, 2.0}},
                        100 + o});
   }
-  const SeriesHistory h = build({6, equal_times(n, 0.0, dt), [&](int o, int j, double t) { return objects[static_cast<std::size_t>(o - 1)](o, j, t); }});
+  const SeriesHistory h = build({6, equal_times(n, 0.0, dt), [&](int o, int j, double t) {
+                                   return objects[static_cast<std::size_t>(o - 1)](o, j, t);
+                                 }});
   const Tally tally = expect_same_lines(h, "asteroid n=1000", 200);
   EXPECT_EQ(tally.screened, 6);
   EXPECT_GE(tally.lines, 18);
@@ -161,7 +169,6 @@ TEST(ScreenedScan, DirectScanWhereTheScreenCannotHelp) {
   EXPECT_EQ(b.screened, 0);
 }
 
-
 // Histories of many small and medium objects, each kind of series the issue
 // of exactness can hide in, compared object by object.
 struct HardCase {
@@ -176,7 +183,8 @@ void PrintTo(const HardCase& c, std::ostream* os) { *os << c.name; }
 
 // Deterministic noise per object and epoch.
 double noise(int o, int j) {
-  std::uint64_t x = static_cast<std::uint64_t>(o) * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(j) * 0xBF58476D1CE4E5B9ull;
+  std::uint64_t x = static_cast<std::uint64_t>(o) * 0x9E3779B97F4A7C15ull +
+                    static_cast<std::uint64_t>(j) * 0xBF58476D1CE4E5B9ull;
   x ^= x >> 31;
   x *= 0x94D049BB133111EBull;
   x ^= x >> 29;
@@ -285,15 +293,16 @@ TEST(ScreenedScan, FullLengthSeries) {
   // Objects of 5100 epochs: asteroid-like, and decimal times below.
   const int n = full_length;
   const SeriesHistory h = build({1, equal_times(n, 0.0, 1000.0), [](int o, int j, double t) {
-                                   return 0.02 + line(t, 300.3 * step_of(n, 1000), 0.03, 0) + line(t, 41.7 * step_of(n, 1000), 0.01, 1) +
-                                          2e-4 * noise(o, j);
+                                   return 0.02 + line(t, 300.3 * step_of(n, 1000), 0.03, 0) +
+                                          line(t, 41.7 * step_of(n, 1000), 0.01, 1) + 2e-4 * noise(o, j);
                                  }});
   const Tally tally = expect_same_lines(h, "n=5100", 200);
   EXPECT_EQ(tally.screened, 1);
   EXPECT_LT(tally.grid_fits, 20) << tally.grid_fits;
-  const SeriesHistory d = build({1, decimal_times(n, 2451545.0, 123.4, 1), [](int o, int j, double t) {
-                                   return 0.01 + line(t - 2451545.0, 1000.3 * step_of(n, 123.4), 0.02, 0) + 1e-4 * noise(o, j);
-                                 }});
+  const SeriesHistory d =
+      build({1, decimal_times(n, 2451545.0, 123.4, 1), [](int o, int j, double t) {
+               return 0.01 + line(t - 2451545.0, 1000.3 * step_of(n, 123.4), 0.02, 0) + 1e-4 * noise(o, j);
+             }});
   const Tally decimal = expect_same_lines(d, "n=5100 decimal", 200);
   EXPECT_EQ(decimal.screened, 1);
   EXPECT_LT(decimal.grid_fits, 20) << decimal.grid_fits;

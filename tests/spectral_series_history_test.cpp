@@ -42,11 +42,11 @@ TEST(SeriesHistory, StoresCellsAndLengthsAcrossBlocks) {
     h.add_epoch(100.0 + k);
     h.store(10, k + 0.5);
     if (k % 3 != 0 && k < 40) h.store(20, -k);  // gaps, and a drop-out after 39
-    if (k == 2) {  // a later record in the same epoch overwrites
+    if (k == 2) {                               // a later record in the same epoch overwrites
       h.store(30, 1.0);
       h.store(30, 2.0);
     }
-    h.store(99, 1.0);                                 // not in the first epoch
+    h.store(99, 1.0);  // not in the first epoch
   }
   EXPECT_EQ(h.epochs, epochs);
   EXPECT_EQ(h.skipped_records, epochs);

@@ -25,8 +25,9 @@ struct BitCheck {
     ++checked;
     const double want = std::fmod(x, reduction_two_pi);
     const double got = two_pi_remainder(x);
-    const bool same = std::isnan(want) ? std::isnan(got)
-                                       : std::bit_cast<std::uint64_t>(want) == std::bit_cast<std::uint64_t>(got);
+    const bool same = std::isnan(want)
+                          ? std::isnan(got)
+                          : std::bit_cast<std::uint64_t>(want) == std::bit_cast<std::uint64_t>(got);
     if (!same && differing++ == 0) {
       ADD_FAILURE() << std::hexfloat << "x=" << x << " fmod=" << want << " fast=" << got;
     }
@@ -45,7 +46,10 @@ TEST(TwoPiRemainder, ScanAngles) {
   // (2 pi t) f for epoch times and grid frequencies of scans: integer steps,
   // decimal steps from a large start, negative and decreasing times.
   BitCheck check;
-  struct Grid { double t0, dt; int n; };
+  struct Grid {
+    double t0, dt;
+    int n;
+  };
   for (const Grid g : {Grid{0, 1000, 5100}, Grid{2451545.0, 123.4, 5100}, Grid{-3.0e6, 250.5, 1200},
                        Grid{1.0e7, -700.0, 800}, Grid{0.125, 0.37, 3000}}) {
     const double step = 0.5 / g.dt / (g.n - 1);

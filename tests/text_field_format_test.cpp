@@ -52,97 +52,91 @@ TEST_P(RealField, RendersInBothDialects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, RealField,
-    ::testing::Values(
-        RealFieldCase{'F', 8, 4, 0.5, "  0.5000", "  0.5000"},
-        RealFieldCase{'F', 8, 4, -0.5, " -0.5000", " -0.5000"},
-        RealFieldCase{'F', 8, 4, 3.14159, "  3.1416", "  3.1416"},
-        RealFieldCase{'F', 8, 4, 1234.5678, "********", "********"},
-        RealFieldCase{'F', 14, 2, 1234.5678, "       1234.57", "       1234.57"},
-        RealFieldCase{'F', 8, 0, 1000.0, "   1000.", "   1000."},
-        RealFieldCase{'F', 5, 2, 2.675, " 2.67", " 2.67"},
-        RealFieldCase{'F', 5, 4, 0.5, ".5000", ".5000"},
-        RealFieldCase{'F', 6, 4, -0.5, "-.5000", "-.5000"},
-        RealFieldCase{'F', 4, 4, 0.5, "****", "****"},
-        RealFieldCase{'E', 15, 6, 1.23456789, "   0.123457E+01", "   0.123457E+01"},
-        RealFieldCase{'E', 15, 6, -1.23456789, "  -0.123457E+01", "  -0.123457E+01"},
-        RealFieldCase{'E', 15, 6, 0.0, "   0.000000E+00", "   0.000000E+00"},
-        RealFieldCase{'E', 15, 6, 0.000999999, "   0.999999E-03", "   0.999999E-03"},
-        RealFieldCase{'E', 17, 8, 1.23456789, "   0.12345679E+01", "   0.12345679E+01"}));
+    ::testing::Values(RealFieldCase{'F', 8, 4, 0.5, "  0.5000", "  0.5000"},
+                      RealFieldCase{'F', 8, 4, -0.5, " -0.5000", " -0.5000"},
+                      RealFieldCase{'F', 8, 4, 3.14159, "  3.1416", "  3.1416"},
+                      RealFieldCase{'F', 8, 4, 1234.5678, "********", "********"},
+                      RealFieldCase{'F', 14, 2, 1234.5678, "       1234.57", "       1234.57"},
+                      RealFieldCase{'F', 8, 0, 1000.0, "   1000.", "   1000."},
+                      RealFieldCase{'F', 5, 2, 2.675, " 2.67", " 2.67"},
+                      RealFieldCase{'F', 5, 4, 0.5, ".5000", ".5000"},
+                      RealFieldCase{'F', 6, 4, -0.5, "-.5000", "-.5000"},
+                      RealFieldCase{'F', 4, 4, 0.5, "****", "****"},
+                      RealFieldCase{'E', 15, 6, 1.23456789, "   0.123457E+01", "   0.123457E+01"},
+                      RealFieldCase{'E', 15, 6, -1.23456789, "  -0.123457E+01", "  -0.123457E+01"},
+                      RealFieldCase{'E', 15, 6, 0.0, "   0.000000E+00", "   0.000000E+00"},
+                      RealFieldCase{'E', 15, 6, 0.000999999, "   0.999999E-03", "   0.999999E-03"},
+                      RealFieldCase{'E', 17, 8, 1.23456789, "   0.12345679E+01", "   0.12345679E+01"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Overflow, RealField,
-    ::testing::Values(
-        // Only the rounding carries these past the field.
-        RealFieldCase{'F', 7, 2, 9999.995, "*******", "*******"},
-        RealFieldCase{'F', 14, 3, 9999999999.9999, "**************", "**************"},
-        RealFieldCase{'F', 14, 3, 999999999.9994, " 999999999.999", " 999999999.999"},
-        RealFieldCase{'F', 5, 1, 1e300, "*****", "*****"},
-        RealFieldCase{'E', 15, 6, 9.9999999, "   0.100000E+02", "   0.100000E+02"},
-        RealFieldCase{'E', 12, 6, 1.5, "0.150000E+01", "0.150000E+01"},
-        RealFieldCase{'E', 11, 6, 1.5, ".150000E+01", ".150000E+01"},
-        RealFieldCase{'E', 12, 6, -1.5, "-.150000E+01", "-.150000E+01"},
-        RealFieldCase{'E', 11, 6, -1.5, "***********", "***********"},
-        RealFieldCase{'E', 10, 6, 1.5, "**********", "**********"}));
+INSTANTIATE_TEST_SUITE_P(Overflow, RealField,
+                         ::testing::Values(
+                             // Only the rounding carries these past the field.
+                             RealFieldCase{'F', 7, 2, 9999.995, "*******", "*******"},
+                             RealFieldCase{'F', 14, 3, 9999999999.9999, "**************", "**************"},
+                             RealFieldCase{'F', 14, 3, 999999999.9994, " 999999999.999", " 999999999.999"},
+                             RealFieldCase{'F', 5, 1, 1e300, "*****", "*****"},
+                             RealFieldCase{'E', 15, 6, 9.9999999, "   0.100000E+02", "   0.100000E+02"},
+                             RealFieldCase{'E', 12, 6, 1.5, "0.150000E+01", "0.150000E+01"},
+                             RealFieldCase{'E', 11, 6, 1.5, ".150000E+01", ".150000E+01"},
+                             RealFieldCase{'E', 12, 6, -1.5, "-.150000E+01", "-.150000E+01"},
+                             RealFieldCase{'E', 11, 6, -1.5, "***********", "***********"},
+                             RealFieldCase{'E', 10, 6, 1.5, "**********", "**********"}));
 
 INSTANTIATE_TEST_SUITE_P(
     ThreeDigitExponents, RealField,
-    ::testing::Values(
-        RealFieldCase{'E', 15, 6, 1e-120, "   0.100000-119", "   0.100000-119"},
-        RealFieldCase{'E', 15, 6, 1e300, "   0.100000+301", "   0.100000+301"},
-        RealFieldCase{'E', 15, 6, -5e-324, "  -0.494066-323", "  -0.494066-323"},
-        RealFieldCase{'E', 15, 6, 1.7976931348623157e308, "   0.179769+309", "   0.179769+309"},
-        RealFieldCase{'E', 15, 6, 1e99, "   0.100000+100", "   0.100000+100"}));
+    ::testing::Values(RealFieldCase{'E', 15, 6, 1e-120, "   0.100000-119", "   0.100000-119"},
+                      RealFieldCase{'E', 15, 6, 1e300, "   0.100000+301", "   0.100000+301"},
+                      RealFieldCase{'E', 15, 6, -5e-324, "  -0.494066-323", "  -0.494066-323"},
+                      RealFieldCase{'E', 15, 6, 1.7976931348623157e308, "   0.179769+309", "   0.179769+309"},
+                      RealFieldCase{'E', 15, 6, 1e99, "   0.100000+100", "   0.100000+100"}));
 
 // Exact halves: to even in compact, away from zero in wide.
 INSTANTIATE_TEST_SUITE_P(
     Halves, RealField,
-    ::testing::Values(
-        RealFieldCase{'F', 8, 0, 0.5, "      0.", "      1."},
-        RealFieldCase{'F', 8, 0, 1.5, "      2.", "      2."},
-        RealFieldCase{'F', 8, 0, 2.5, "      2.", "      3."},
-        RealFieldCase{'F', 8, 0, -2.5, "     -2.", "     -3."},
-        RealFieldCase{'F', 14, 2, 0.125, "          0.12", "          0.13"},
-        RealFieldCase{'F', 14, 2, 0.375, "          0.38", "          0.38"},
-        RealFieldCase{'F', 8, 1, 99.95, "   100.0", "   100.0"},  // not a half: stored above
-        RealFieldCase{'F', 6, 3, 9.9995, " 9.999", " 9.999"},     // stored below
-        RealFieldCase{'F', 4, 1, 9.75, " 9.8", " 9.8"},
-        RealFieldCase{'F', 4, 1, 9.95, " 9.9", " 9.9"},  // stored below
-        RealFieldCase{'F', 4, 1, 9.25, " 9.2", " 9.3"},
-        RealFieldCase{'F', 4, 1, 99.95, "****", "****"},
-        RealFieldCase{'F', 4, 0, 999.5, "****", "****"},
-        RealFieldCase{'E', 10, 2, 0.125, "  0.12E+00", "  0.13E+00"},
-        RealFieldCase{'E', 10, 1, 25.0, "   0.2E+02", "   0.3E+02"},
-        RealFieldCase{'E', 10, 1, 0.95, "   0.9E+00", "   0.9E+00"},   // stored below: not a half
-        RealFieldCase{'E', 10, 1, 0.75, "   0.8E+00", "   0.8E+00"},
-        RealFieldCase{'E', 10, 1, 9.5, "   0.1E+02", "   0.1E+02"},
-        RealFieldCase{'E', 10, 2, 995.0, "  0.10E+04", "  0.10E+04"},
-        RealFieldCase{'E', 10, 2, 985.0, "  0.98E+03", "  0.99E+03"}));
+    ::testing::Values(RealFieldCase{'F', 8, 0, 0.5, "      0.", "      1."},
+                      RealFieldCase{'F', 8, 0, 1.5, "      2.", "      2."},
+                      RealFieldCase{'F', 8, 0, 2.5, "      2.", "      3."},
+                      RealFieldCase{'F', 8, 0, -2.5, "     -2.", "     -3."},
+                      RealFieldCase{'F', 14, 2, 0.125, "          0.12", "          0.13"},
+                      RealFieldCase{'F', 14, 2, 0.375, "          0.38", "          0.38"},
+                      RealFieldCase{'F', 8, 1, 99.95, "   100.0", "   100.0"},  // not a half: stored above
+                      RealFieldCase{'F', 6, 3, 9.9995, " 9.999", " 9.999"},     // stored below
+                      RealFieldCase{'F', 4, 1, 9.75, " 9.8", " 9.8"},
+                      RealFieldCase{'F', 4, 1, 9.95, " 9.9", " 9.9"},  // stored below
+                      RealFieldCase{'F', 4, 1, 9.25, " 9.2", " 9.3"},
+                      RealFieldCase{'F', 4, 1, 99.95, "****", "****"},
+                      RealFieldCase{'F', 4, 0, 999.5, "****", "****"},
+                      RealFieldCase{'E', 10, 2, 0.125, "  0.12E+00", "  0.13E+00"},
+                      RealFieldCase{'E', 10, 1, 25.0, "   0.2E+02", "   0.3E+02"},
+                      RealFieldCase{'E', 10, 1, 0.95, "   0.9E+00",
+                                    "   0.9E+00"},  // stored below: not a half
+                      RealFieldCase{'E', 10, 1, 0.75, "   0.8E+00", "   0.8E+00"},
+                      RealFieldCase{'E', 10, 1, 9.5, "   0.1E+02", "   0.1E+02"},
+                      RealFieldCase{'E', 10, 2, 995.0, "  0.10E+04", "  0.10E+04"},
+                      RealFieldCase{'E', 10, 2, 985.0, "  0.98E+03", "  0.99E+03"}));
 
 // Negative values that round to zero, and negative zero.
-INSTANTIATE_TEST_SUITE_P(
-    NegativeZeros, RealField,
-    ::testing::Values(
-        RealFieldCase{'F', 8, 4, -0.00001, "  0.0000", " -0.0000"},
-        RealFieldCase{'F', 8, 0, -0.4, "      0.", "     -0."},
-        RealFieldCase{'F', 8, 4, -0.0, "  0.0000", " -0.0000"},
-        RealFieldCase{'F', 6, 4, -0.00001, "0.0000", "-.0000"},
-        RealFieldCase{'F', 8, 0, -0.5, "      0.", "     -1."},
-        RealFieldCase{'E', 15, 6, -0.0, "   0.000000E+00", "  -0.000000E+00"}));
+INSTANTIATE_TEST_SUITE_P(NegativeZeros, RealField,
+                         ::testing::Values(RealFieldCase{'F', 8, 4, -0.00001, "  0.0000", " -0.0000"},
+                                           RealFieldCase{'F', 8, 0, -0.4, "      0.", "     -0."},
+                                           RealFieldCase{'F', 8, 4, -0.0, "  0.0000", " -0.0000"},
+                                           RealFieldCase{'F', 6, 4, -0.00001, "0.0000", "-.0000"},
+                                           RealFieldCase{'F', 8, 0, -0.5, "      0.", "     -1."},
+                                           RealFieldCase{'E', 15, 6, -0.0, "   0.000000E+00",
+                                                         "  -0.000000E+00"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NonFinite, RealField,
-    ::testing::Values(
-        RealFieldCase{'F', 14, 7, nan, "           NaN", "           NaN"},
-        RealFieldCase{'F', 3, 1, nan, "NaN", "NaN"},
-        RealFieldCase{'F', 2, 0, nan, "**", "**"},
-        RealFieldCase{'F', 14, 2, inf, "     +Infinity", "     +Infinity"},
-        RealFieldCase{'F', 9, 2, -inf, "-Infinity", "-Infinity"},
-        RealFieldCase{'F', 8, 4, inf, "    +Inf", "    +Inf"},
-        RealFieldCase{'F', 4, 1, -inf, "-Inf", "-Inf"},
-        RealFieldCase{'F', 3, 1, inf, "***", "***"},
-        RealFieldCase{'E', 15, 6, nan, "            NaN", "            NaN"},
-        RealFieldCase{'E', 15, 6, -inf, "      -Infinity", "      -Infinity"},
-        RealFieldCase{'E', 8, 1, inf, "    +Inf", "    +Inf"}));
+    ::testing::Values(RealFieldCase{'F', 14, 7, nan, "           NaN", "           NaN"},
+                      RealFieldCase{'F', 3, 1, nan, "NaN", "NaN"}, RealFieldCase{'F', 2, 0, nan, "**", "**"},
+                      RealFieldCase{'F', 14, 2, inf, "     +Infinity", "     +Infinity"},
+                      RealFieldCase{'F', 9, 2, -inf, "-Infinity", "-Infinity"},
+                      RealFieldCase{'F', 8, 4, inf, "    +Inf", "    +Inf"},
+                      RealFieldCase{'F', 4, 1, -inf, "-Inf", "-Inf"},
+                      RealFieldCase{'F', 3, 1, inf, "***", "***"},
+                      RealFieldCase{'E', 15, 6, nan, "            NaN", "            NaN"},
+                      RealFieldCase{'E', 15, 6, -inf, "      -Infinity", "      -Infinity"},
+                      RealFieldCase{'E', 8, 1, inf, "    +Inf", "    +Inf"}));
 
 struct IntegerFieldCase {
   int width;
@@ -160,13 +154,12 @@ TEST_P(IntegerField, RightAlignsOrFillsWithAsterisks) {
   EXPECT_EQ(out, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, IntegerField,
-    ::testing::Values(IntegerFieldCase{6, 42, "    42"}, IntegerFieldCase{3, 1000, "***"},
-                      IntegerFieldCase{3, -99, "-99"}, IntegerFieldCase{3, -100, "***"},
-                      IntegerFieldCase{1, 0, "0"},
-                      IntegerFieldCase{12, std::numeric_limits<std::int32_t>::min(),
-                                       " -2147483648"}));
+INSTANTIATE_TEST_SUITE_P(Examples, IntegerField,
+                         ::testing::Values(IntegerFieldCase{6, 42, "    42"},
+                                           IntegerFieldCase{3, 1000, "***"}, IntegerFieldCase{3, -99, "-99"},
+                                           IntegerFieldCase{3, -100, "***"}, IntegerFieldCase{1, 0, "0"},
+                                           IntegerFieldCase{12, std::numeric_limits<std::int32_t>::min(),
+                                                            " -2147483648"}));
 
 struct TextFieldCase {
   int width;
@@ -188,8 +181,7 @@ TEST_P(TextField, RightAlignsOrCuts) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, TextField,
                          ::testing::Values(TextFieldCase{20, "Rsec  ", blanks(14) + "Rsec  "},
-                                           TextFieldCase{4, "Rsec  ", "Rsec"},
-                                           TextFieldCase{3, "", "   "}));
+                                           TextFieldCase{4, "Rsec  ", "Rsec"}, TextFieldCase{3, "", "   "}));
 
 // ---- parsing -------------------------------------------------------------------
 
@@ -211,15 +203,12 @@ TEST(FieldFormatParse, ExpandsRepeatCountsAndKeepsText) {
 
 class MalformedFormat : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MalformedFormat, IsRejected) {
-  EXPECT_THROW(FieldFormat::parse(GetParam()), std::invalid_argument);
-}
+TEST_P(MalformedFormat, IsRejected) { EXPECT_THROW(FieldFormat::parse(GetParam()), std::invalid_argument); }
 
 INSTANTIATE_TEST_SUITE_P(Examples, MalformedFormat,
-                         ::testing::Values("", "()", "I6", "(I6", "I6)", "(I6,)", "(,I6)",
-                                           "(I6 ,I6)", "(F8)", "(F8.)", "(I6.2)", "(A)",
-                                           "(X6)", "(0I6)", "(I0)", "(F.4)", "(I6,,I6)",
-                                           "(2(I6))", "('ab')", "(I99999999999)"));
+                         ::testing::Values("", "()", "I6", "(I6", "I6)", "(I6,)", "(,I6)", "(I6 ,I6)", "(F8)",
+                                           "(F8.)", "(I6.2)", "(A)", "(X6)", "(0I6)", "(I0)", "(F.4)",
+                                           "(I6,,I6)", "(2(I6))", "('ab')", "(I99999999999)"));
 
 // ---- whole records -------------------------------------------------------------
 
@@ -245,18 +234,17 @@ TEST_P(RecordWidth, IsTheSumOfItsFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     SuiteFormats, RecordWidth,
-    ::testing::Values(
-        RecordWidthCase{"(I6,I6,F14.2,F8.4,F14.7,F14.7)", {1, 2, 3.0, 0.5, 1.0, 2.0}, 62},
-        RecordWidthCase{"(F8.0,5F9.4,5E15.6,I3)",
-                        {1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 1.0, 2.0, 3.0, 4.0, 5.0, 7},
-                        131},
-        RecordWidthCase{"(A20,8E15.6)", {"Rsec", 1.0, 2.0, 3.0}, 65},
-        RecordWidthCase{"(A20,8E15.6)", {"Rsec"}, 20},
-        RecordWidthCase{"(A20,4E15.6)", {"R", 1.0, 2.0, 3.0, 4.0}, 80},
-        RecordWidthCase{"(F5.1,F8.2,F8.3,F8.3,E17.8)", {1.0, 2.0, 3.0, 4.0, 5.0}, 46},
-        RecordWidthCase{"(F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)",
-                        {1.0, 2.0, 0.5, 1.0, 2.0, 3.0, 4.0, 6, 0.1, 0.2, 1.0, 2.0},
-                        114}));
+    ::testing::Values(RecordWidthCase{"(I6,I6,F14.2,F8.4,F14.7,F14.7)", {1, 2, 3.0, 0.5, 1.0, 2.0}, 62},
+                      RecordWidthCase{"(F8.0,5F9.4,5E15.6,I3)",
+                                      {1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 1.0, 2.0, 3.0, 4.0, 5.0, 7},
+                                      131},
+                      RecordWidthCase{"(A20,8E15.6)", {"Rsec", 1.0, 2.0, 3.0}, 65},
+                      RecordWidthCase{"(A20,8E15.6)", {"Rsec"}, 20},
+                      RecordWidthCase{"(A20,4E15.6)", {"R", 1.0, 2.0, 3.0, 4.0}, 80},
+                      RecordWidthCase{"(F5.1,F8.2,F8.3,F8.3,E17.8)", {1.0, 2.0, 3.0, 4.0, 5.0}, 46},
+                      RecordWidthCase{"(F14.3,F12.6,F9.6,4F7.2,I5,2F11.7,2F12.6)",
+                                      {1.0, 2.0, 0.5, 1.0, 2.0, 3.0, 4.0, 6, 0.1, 0.2, 1.0, 2.0},
+                                      114}));
 
 TEST(FormatFields, WritesARecordByItsFields) {
   std::string out;
@@ -267,8 +255,8 @@ TEST(FormatFields, WritesARecordByItsFields) {
 
 TEST(FormatFields, StartsANewRecordWhenTheFormatRunsOut) {
   std::string out;
-  format_fields(out, FieldFormat::parse("(I3,F6.2)"),
-                std::vector<Value>{1, 1.5, 2, 2.5, 3}, Dialect::compact);
+  format_fields(out, FieldFormat::parse("(I3,F6.2)"), std::vector<Value>{1, 1.5, 2, 2.5, 3},
+                Dialect::compact);
   EXPECT_EQ(out, "  1  1.50\n  2  2.50\n  3\n");
 }
 
@@ -297,8 +285,8 @@ TEST(FormatFields, ContinuesALabelledRecordWithABlankLabel) {
 TEST(FormatFields, RendersMismatchedKinds) {
   std::string out;
   // integer to F, real to I, text to F and I.
-  format_fields(out, FieldFormat::parse("(F6.1,I4,F5.1,I3)"),
-                std::vector<Value>{7, 2.0, "ab", "abcd"}, Dialect::compact);
+  format_fields(out, FieldFormat::parse("(F6.1,I4,F5.1,I3)"), std::vector<Value>{7, 2.0, "ab", "abcd"},
+                Dialect::compact);
   EXPECT_EQ(out, "   7.0****   ababc\n");
 }
 

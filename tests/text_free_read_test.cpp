@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "text/field_format.hpp"
 #include "program_runner.hpp"
+#include "text/field_format.hpp"
 #include "text/text_layer.hpp"
 
 namespace text_layer {
@@ -145,73 +145,95 @@ auto case_name = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, ReadsInBothDialects,
-    ::testing::Values(
-        ReadCase{"ValuesContinueOnNextLine", "1.0 2.0\n3.0\n4.0\n", "rrr", {1, 2, 3}, 4},
-        ReadCase{"BlankLinesAndTabsSkipped", "\t1\n\n   \n\t 2\t\n\n3\n7\n", "iii", {1, 2, 3}, 7},
-        ReadCase{"CrLfIsALineEnd", "1.5\r\n2.5\r\n\r\n3.5\r\n", "rr", {1.5, 2.5}, 3.5},
-        ReadCase{"CrLfBetweenValues", "1\r\n\r\n  2\r\n9\r\n", "ii", {1, 2}, 9},
-        ReadCase{"LastValueAtLineEndSkipsNothingMore", "1\n2\n", "i", {1}, 2},
-        ReadCase{"LastLineWithoutLineEnd", "1 2", "ii", {1, 2}, std::nullopt},
-        ReadCase{"LastLineWithoutLineEndAfterCrLf", "5\r\n1 2", "ii", {5, 1}, std::nullopt},
-        ReadCase{"SurplusOfTheLineIsLost", "1 2 3 4\n5\n", "ii", {1, 2}, 5},
-        ReadCase{"RestOfLineNeverParsed", "1 2 junk ;*/x 1.5e\n9\n", "ii", {1, 2}, 9},
-        ReadCase{"RestOfLastLineWithoutLineEnd", "1 2 3", "ii", {1, 2}, std::nullopt}),
+    ::testing::Values(ReadCase{"ValuesContinueOnNextLine", "1.0 2.0\n3.0\n4.0\n", "rrr", {1, 2, 3}, 4},
+                      ReadCase{
+                          "BlankLinesAndTabsSkipped", "\t1\n\n   \n\t 2\t\n\n3\n7\n", "iii", {1, 2, 3}, 7},
+                      ReadCase{"CrLfIsALineEnd", "1.5\r\n2.5\r\n\r\n3.5\r\n", "rr", {1.5, 2.5}, 3.5},
+                      ReadCase{"CrLfBetweenValues", "1\r\n\r\n  2\r\n9\r\n", "ii", {1, 2}, 9},
+                      ReadCase{"LastValueAtLineEndSkipsNothingMore", "1\n2\n", "i", {1}, 2},
+                      ReadCase{"LastLineWithoutLineEnd", "1 2", "ii", {1, 2}, std::nullopt},
+                      ReadCase{"LastLineWithoutLineEndAfterCrLf", "5\r\n1 2", "ii", {5, 1}, std::nullopt},
+                      ReadCase{"SurplusOfTheLineIsLost", "1 2 3 4\n5\n", "ii", {1, 2}, 5},
+                      ReadCase{"RestOfLineNeverParsed", "1 2 junk ;*/x 1.5e\n9\n", "ii", {1, 2}, 9},
+                      ReadCase{"RestOfLastLineWithoutLineEnd", "1 2 3", "ii", {1, 2}, std::nullopt}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     NullsSlashRepeats, ReadsInBothDialects,
-    ::testing::Values(
-        ReadCase{"CommaBetweenValuesIsNull", "1.0,,3.0\n9\n", "rrr", {1, keep, 3}, 9},
-        ReadCase{"LeadingCommaIsNull", ",5\n9\n", "ii", {keep, 5}, 9},
-        ReadCase{"CommasWithBlanks", " , , 5\n9\n", "iii", {keep, keep, 5}, 9},
-        ReadCase{"CommaAfterBlanksIsTheSeparator", "1 ,2\n9\n", "ii", {1, 2}, 9},
-        ReadCase{"CommaEndingTheLineIsTheSeparator", "1,\n2\n9\n", "ii", {1, 2}, 9},
-        ReadCase{"CommaStartingNextLineIsNull", "1\n,2\n9\n", "iii", {1, keep, 2}, 9},
-        ReadCase{"TrailingCommaDiscarded", "1,2,\n9\n", "ii", {1, 2}, 9},
-        ReadCase{"SlashEndsTheCall", "1.0 /\n9\n", "rrr", {1, keep, keep}, 9},
-        ReadCase{"SlashAtStart", "/ 5 6\n9\n", "ii", {keep, keep}, 9},
-        ReadCase{"SlashDirectlyAfterValue", "1.0/2.0\n9\n", "rr", {1, keep}, 9},
-        ReadCase{"SlashAfterComma", "1,/\n9\n", "ii", {1, keep}, 9},
-        ReadCase{"RepeatedValue", "3*2.5\n9\n", "rrr", {2.5, 2.5, 2.5}, 9},
-        ReadCase{"RepeatThenValue", "2*4 5\n9\n", "iii", {4, 4, 5}, 9},
-        ReadCase{"RepeatedNullsThenBlank", "2* 7\n9\n", "rrr", {keep, keep, 7}, 9},
-        ReadCase{"RepeatedNullsAtLineEnd", "2*\n7\n9\n", "rrr", {keep, keep, 7}, 9},
-        ReadCase{"RepeatedNullsThenComma", "2*,5\n9\n", "rrr", {keep, keep, 5}, 9},
-        ReadCase{"RepeatedNullsThenTwoCommas", "2*,,5\n9\n", "rrr", {keep, keep, keep}, 9},
-        ReadCase{"RepeatedNullsThenSlash", "1 2*/ 5\n9\n", "iiii", {1, keep, keep, keep}, 9},
-        ReadCase{"RepeatNeverCarriesOver", "3*7\n9\n", "ii", {7, 7}, 9},
-        ReadCase{"RepeatedNullsNeverCarryOver", "1 5*\n9\n", "ii", {1, keep}, 9},
-        ReadCase{"RepeatAcrossKinds", "2*3 1.5\n9\n", "irr", {3, 3, 1.5}, 9},
-        ReadCase{"RepeatOfOne", "1*8 2\n9\n", "ii", {8, 2}, 9},
-        ReadCase{"RepeatAtTheLimit", "200000000*4\n9\n", "ii", {4, 4}, 9}),
+    ::testing::Values(ReadCase{"CommaBetweenValuesIsNull", "1.0,,3.0\n9\n", "rrr", {1, keep, 3}, 9},
+                      ReadCase{"LeadingCommaIsNull", ",5\n9\n", "ii", {keep, 5}, 9},
+                      ReadCase{"CommasWithBlanks", " , , 5\n9\n", "iii", {keep, keep, 5}, 9},
+                      ReadCase{"CommaAfterBlanksIsTheSeparator", "1 ,2\n9\n", "ii", {1, 2}, 9},
+                      ReadCase{"CommaEndingTheLineIsTheSeparator", "1,\n2\n9\n", "ii", {1, 2}, 9},
+                      ReadCase{"CommaStartingNextLineIsNull", "1\n,2\n9\n", "iii", {1, keep, 2}, 9},
+                      ReadCase{"TrailingCommaDiscarded", "1,2,\n9\n", "ii", {1, 2}, 9},
+                      ReadCase{"SlashEndsTheCall", "1.0 /\n9\n", "rrr", {1, keep, keep}, 9},
+                      ReadCase{"SlashAtStart", "/ 5 6\n9\n", "ii", {keep, keep}, 9},
+                      ReadCase{"SlashDirectlyAfterValue", "1.0/2.0\n9\n", "rr", {1, keep}, 9},
+                      ReadCase{"SlashAfterComma", "1,/\n9\n", "ii", {1, keep}, 9},
+                      ReadCase{"RepeatedValue", "3*2.5\n9\n", "rrr", {2.5, 2.5, 2.5}, 9},
+                      ReadCase{"RepeatThenValue", "2*4 5\n9\n", "iii", {4, 4, 5}, 9},
+                      ReadCase{"RepeatedNullsThenBlank", "2* 7\n9\n", "rrr", {keep, keep, 7}, 9},
+                      ReadCase{"RepeatedNullsAtLineEnd", "2*\n7\n9\n", "rrr", {keep, keep, 7}, 9},
+                      ReadCase{"RepeatedNullsThenComma", "2*,5\n9\n", "rrr", {keep, keep, 5}, 9},
+                      ReadCase{"RepeatedNullsThenTwoCommas", "2*,,5\n9\n", "rrr", {keep, keep, keep}, 9},
+                      ReadCase{"RepeatedNullsThenSlash", "1 2*/ 5\n9\n", "iiii", {1, keep, keep, keep}, 9},
+                      ReadCase{"RepeatNeverCarriesOver", "3*7\n9\n", "ii", {7, 7}, 9},
+                      ReadCase{"RepeatedNullsNeverCarryOver", "1 5*\n9\n", "ii", {1, keep}, 9},
+                      ReadCase{"RepeatAcrossKinds", "2*3 1.5\n9\n", "irr", {3, 3, 1.5}, 9},
+                      ReadCase{"RepeatOfOne", "1*8 2\n9\n", "ii", {8, 2}, 9},
+                      ReadCase{"RepeatAtTheLimit", "200000000*4\n9\n", "ii", {4, 4}, 9}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     NumberForms, ReadsInBothDialects,
     ::testing::Values(
-        ReadCase{"AcceptedRealForms", "7 -7. .5 +0.25E+01 1.0D-3 0.1234d+01 3e5\n", "rrrrrrr",
-                 {7, -7, 0.5, 2.5, 0.001, 1.234, 3e5}, std::nullopt},
-        ReadCase{"ExponentLettersAndSigns", "0.1234D+01 0.1234d1 1.5-3 1.5E3 2.5e-2 -4d2 +6D+0\n",
-                 "rrrrrrr", {1.234, 1.234, 0.0015, 1500, 0.025, -400, 6}, std::nullopt},
-        ReadCase{"SignOnlyExponents", "1+2 -1.25-1 5.e1 .5+0\n", "rrrr", {100, -0.125, 50, 0.5},
+        ReadCase{"AcceptedRealForms",
+                 "7 -7. .5 +0.25E+01 1.0D-3 0.1234d+01 3e5\n",
+                 "rrrrrrr",
+                 {7, -7, 0.5, 2.5, 0.001, 1.234, 3e5},
                  std::nullopt},
-        ReadCase{"Integers", "+7 -12 0042 -2147483648 2147483647\n", "iiiii",
-                 {7, -12, 42, -2147483648.0, 2147483647}, std::nullopt},
+        ReadCase{"ExponentLettersAndSigns",
+                 "0.1234D+01 0.1234d1 1.5-3 1.5E3 2.5e-2 -4d2 +6D+0\n",
+                 "rrrrrrr",
+                 {1.234, 1.234, 0.0015, 1500, 0.025, -400, 6},
+                 std::nullopt},
+        ReadCase{
+            "SignOnlyExponents", "1+2 -1.25-1 5.e1 .5+0\n", "rrrr", {100, -0.125, 50, 0.5}, std::nullopt},
+        ReadCase{"Integers",
+                 "+7 -12 0042 -2147483648 2147483647\n",
+                 "iiiii",
+                 {7, -12, 42, -2147483648.0, 2147483647},
+                 std::nullopt},
         ReadCase{"IntegerIsAReal", "12 -3\n", "rr", {12, -3}, std::nullopt},
-        ReadCase{"NearestReal", "0.1 2.675 0.30000000000000004 123456789012345678901234567890\n", "rrrr",
-                 {0.1, 2.675, 0.30000000000000004, 1.2345678901234568e29}, std::nullopt},
+        ReadCase{"NearestReal",
+                 "0.1 2.675 0.30000000000000004 123456789012345678901234567890\n",
+                 "rrrr",
+                 {0.1, 2.675, 0.30000000000000004, 1.2345678901234568e29},
+                 std::nullopt},
         // 2^53 + 1 and 1 + 2^-53 are exact halves (to even); a digit far
         // beyond the nineteenth decides the other way.
         ReadCase{"HalvesOfManyDigits",
                  "9007199254740993 9007199254740993.0000000000001 "
                  "1.00000000000000011102230246251565404236316680908203125 "
                  "1.000000000000000111022302462515654042363166809082031251\n",
-                 "rrrr", {9007199254740992.0, 9007199254740994.0, 1.0, 1.0000000000000002}, std::nullopt},
-        ReadCase{"LeadingZeros", "000000000000000000000001.5 0.000000000000000000000000000001 -0.0\n", "rrr",
-                 {1.5, 1e-30, 0.0}, std::nullopt},
-        ReadCase{"Subnormal", "4.9406564584124654e-324 2.2250738585072014E-308\n", "rr",
-                 {4.9406564584124654e-324, 2.2250738585072014e-308}, std::nullopt},
-        ReadCase{"BeyondTheRange", "1e400 -1E400 1E-400 -1d-999 1-400\n", "rrrrr", {inf, -inf, 0, 0, 0},
+                 "rrrr",
+                 {9007199254740992.0, 9007199254740994.0, 1.0, 1.0000000000000002},
+                 std::nullopt},
+        ReadCase{"LeadingZeros",
+                 "000000000000000000000001.5 0.000000000000000000000000000001 -0.0\n",
+                 "rrr",
+                 {1.5, 1e-30, 0.0},
+                 std::nullopt},
+        ReadCase{"Subnormal",
+                 "4.9406564584124654e-324 2.2250738585072014E-308\n",
+                 "rr",
+                 {4.9406564584124654e-324, 2.2250738585072014e-308},
+                 std::nullopt},
+        ReadCase{"BeyondTheRange",
+                 "1e400 -1E400 1E-400 -1d-999 1-400\n",
+                 "rrrrr",
+                 {inf, -inf, 0, 0, 0},
                  std::nullopt},
         ReadCase{"ValuesSeparatedByCommas", "1,2.5,3\n", "irr", {1, 2.5, 3}, std::nullopt}),
     case_name);
@@ -300,10 +322,9 @@ TEST_P(Malformed, CompactReportAndWideMessage) {
     Input in(Dialect::compact, c.input);
     Vars v(c.kinds);
     EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
-              replace_at(std::string(c.compact) +
-                             "\napparent state: unit 1 named @\n"
-                             "last format: list io\n"
-                             "lately reading direct formatted external IO\n",
+              replace_at(std::string(c.compact) + "\napparent state: unit 1 named @\n"
+                                                  "last format: list io\n"
+                                                  "lately reading direct formatted external IO\n",
                          in.path));
   }
   {
@@ -324,15 +345,18 @@ INSTANTIATE_TEST_SUITE_P(
     NoNumber, Malformed,
     ::testing::Values(
         MalformedCase{"Letters", "abc\n", "r", invalid_number, "Bad real number in item 1 of list input"},
-        MalformedCase{"LetterSecond", "1 x\n", "ir", invalid_number, "Bad real number in item 2 of list input"},
+        MalformedCase{"LetterSecond", "1 x\n", "ir", invalid_number,
+                      "Bad real number in item 2 of list input"},
         MalformedCase{"LetterForInteger", "1 2 x\n", "iii", invalid_number,
                       "Bad integer for item 3 in list input"},
         MalformedCase{"LonePoint", ".\n", "r", invalid_number, "Bad real number in item 1 of list input"},
         MalformedCase{"LoneSign", "-\n", "r", invalid_number, "Bad real number in item 1 of list input"},
-        MalformedCase{"LoneSignForInteger", "+\n", "i", invalid_number, "Bad integer for item 1 in list input"},
+        MalformedCase{"LoneSignForInteger", "+\n", "i", invalid_number,
+                      "Bad integer for item 1 in list input"},
         MalformedCase{"ExponentWithoutMantissa", "e5\n", "r", invalid_number,
                       "Bad real number in item 1 of list input"},
-        MalformedCase{"PointAndSign", "-.e1\n", "r", invalid_number, "Bad real number in item 1 of list input"},
+        MalformedCase{"PointAndSign", "-.e1\n", "r", invalid_number,
+                      "Bad real number in item 1 of list input"},
         MalformedCase{"StrayAfterNumberStartsNextValue", "1.5x 2\n", "rr", invalid_number,
                       "Bad real number in item 1 of list input"},
         MalformedCase{"StrayAfterIntegerStartsNextValue", "7x 8\n", "ii", invalid_number,
@@ -347,50 +371,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     BadParts, Malformed,
-    ::testing::Values(
-        MalformedCase{"PointInInteger", "2 1.0\n", "ii", invalid_integer, "Bad integer for item 2 in list input"},
-        MalformedCase{"ExponentInInteger", "1e5\n", "i", invalid_integer, "Bad integer for item 1 in list input"},
-        MalformedCase{"DExponentInInteger", "12d0\n", "i", invalid_integer, "Bad integer for item 1 in list input"},
-        MalformedCase{"TrailingPointInInteger", "12.\n", "i", invalid_integer,
-                      "Bad integer for item 1 in list input"},
-        MalformedCase{"ExponentLetterAlone", "1.5e\n", "r", exponent_field,
-                      "Bad real number in item 1 of list input"},
-        MalformedCase{"ExponentSignAlone", "1 1.5d+\n", "rr", exponent_field,
-                      "Bad real number in item 2 of list input"},
-        MalformedCase{"SignOnlyExponentWithoutDigits", "1.5-\n", "r", exponent_field,
-                      "Bad real number in item 1 of list input"},
-        MalformedCase{"ExponentLetterThenLetter", "2.0ex\n", "r", exponent_field,
-                      "Bad real number in item 1 of list input"}),
+    ::testing::Values(MalformedCase{"PointInInteger", "2 1.0\n", "ii", invalid_integer,
+                                    "Bad integer for item 2 in list input"},
+                      MalformedCase{"ExponentInInteger", "1e5\n", "i", invalid_integer,
+                                    "Bad integer for item 1 in list input"},
+                      MalformedCase{"DExponentInInteger", "12d0\n", "i", invalid_integer,
+                                    "Bad integer for item 1 in list input"},
+                      MalformedCase{"TrailingPointInInteger", "12.\n", "i", invalid_integer,
+                                    "Bad integer for item 1 in list input"},
+                      MalformedCase{"ExponentLetterAlone", "1.5e\n", "r", exponent_field,
+                                    "Bad real number in item 1 of list input"},
+                      MalformedCase{"ExponentSignAlone", "1 1.5d+\n", "rr", exponent_field,
+                                    "Bad real number in item 2 of list input"},
+                      MalformedCase{"SignOnlyExponentWithoutDigits", "1.5-\n", "r", exponent_field,
+                                    "Bad real number in item 1 of list input"},
+                      MalformedCase{"ExponentLetterThenLetter", "2.0ex\n", "r", exponent_field,
+                                    "Bad real number in item 1 of list input"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     RepeatCounts, Malformed,
-    ::testing::Values(
-        MalformedCase{"ZeroRepeat", "0*5\n", "r", bad_repetition, "Zero repeat count in item 1 of list input"},
-        MalformedCase{"ZeroRepeatOfNulls", "1 2 0*\n", "iii", bad_repetition,
-                      "Zero repeat count in item 3 of list input"},
-        MalformedCase{"RepeatJustAboveTheLimitWide", "200000001*1\n", "i", nullptr,
-                      "Repeat count overflow in item 1 of list input"},
-        MalformedCase{"RepeatAboveTheLimitWide", "300000000000000000000*1\n", "i", nullptr,
-                      "Repeat count overflow in item 1 of list input"},
-        // No digits before the asterisk, or a sign: compact's repetition
-        // error, a malformed value in wide.
-        MalformedCase{"RepeatWithoutDigits", "*5\n", "r", bad_repetition, "Bad real number in item 1 of list input"},
-        MalformedCase{"AsteriskAlone", "1 *\n", "ii", bad_repetition, "Bad integer for item 2 in list input"},
-        MalformedCase{"RepeatWithPlus", "+2*5\n", "r", bad_repetition, "Bad real number in item 1 of list input"},
-        MalformedCase{"RepeatWithMinus", "-2*5\n", "i", bad_repetition, "Bad integer for item 1 in list input"}),
+    ::testing::Values(MalformedCase{"ZeroRepeat", "0*5\n", "r", bad_repetition,
+                                    "Zero repeat count in item 1 of list input"},
+                      MalformedCase{"ZeroRepeatOfNulls", "1 2 0*\n", "iii", bad_repetition,
+                                    "Zero repeat count in item 3 of list input"},
+                      MalformedCase{"RepeatJustAboveTheLimitWide", "200000001*1\n", "i", nullptr,
+                                    "Repeat count overflow in item 1 of list input"},
+                      MalformedCase{"RepeatAboveTheLimitWide", "300000000000000000000*1\n", "i", nullptr,
+                                    "Repeat count overflow in item 1 of list input"},
+                      // No digits before the asterisk, or a sign: compact's repetition
+                      // error, a malformed value in wide.
+                      MalformedCase{"RepeatWithoutDigits", "*5\n", "r", bad_repetition,
+                                    "Bad real number in item 1 of list input"},
+                      MalformedCase{"AsteriskAlone", "1 *\n", "ii", bad_repetition,
+                                    "Bad integer for item 2 in list input"},
+                      MalformedCase{"RepeatWithPlus", "+2*5\n", "r", bad_repetition,
+                                    "Bad real number in item 1 of list input"},
+                      MalformedCase{"RepeatWithMinus", "-2*5\n", "i", bad_repetition,
+                                    "Bad integer for item 1 in list input"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     IntegerRange, Malformed,
-    ::testing::Values(
-        MalformedCase{"AboveInt32", "2147483648\n", "i", integer_overflow, "Integer overflow while reading item 1"},
-        MalformedCase{"BelowInt32", "1 -2147483649\n", "ii", integer_overflow,
-                      "Integer overflow while reading item 2"},
-        MalformedCase{"BeyondInt64", "99999999999999999999999\n", "i", integer_overflow,
-                      "Integer overflow while reading item 1"},
-        MalformedCase{"RepeatedBeyondInt32", "2*4294967296\n", "ii", integer_overflow,
-                      "Integer overflow while reading item 1"}),
+    ::testing::Values(MalformedCase{"AboveInt32", "2147483648\n", "i", integer_overflow,
+                                    "Integer overflow while reading item 1"},
+                      MalformedCase{"BelowInt32", "1 -2147483649\n", "ii", integer_overflow,
+                                    "Integer overflow while reading item 2"},
+                      MalformedCase{"BeyondInt64", "99999999999999999999999\n", "i", integer_overflow,
+                                    "Integer overflow while reading item 1"},
+                      MalformedCase{"RepeatedBeyondInt32", "2*4294967296\n", "ii", integer_overflow,
+                                    "Integer overflow while reading item 1"}),
     case_name);
 
 // Compact stops where wide reads.
@@ -411,10 +441,9 @@ TEST_P(WideReadsCompactStops, Both) {
     Input in(Dialect::compact, c.input);
     Vars v(c.kinds);
     EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
-              replace_at(std::string(invalid_number) +
-                             "\napparent state: unit 1 named @\n"
-                             "last format: list io\n"
-                             "lately reading direct formatted external IO\n",
+              replace_at(std::string(invalid_number) + "\napparent state: unit 1 named @\n"
+                                                       "last format: list io\n"
+                                                       "lately reading direct formatted external IO\n",
                          in.path));
   }
   {
@@ -427,14 +456,14 @@ TEST_P(WideReadsCompactStops, Both) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WideReadsCompactStops,
-    ::testing::Values(
-        WideOnlyCase{"Semicolon", "1.0;2.0\n", "rr", {1, 2}},
-        WideOnlyCase{"SemicolonsAsNulls", "1;;3\n", "rrr", {1, keep, 3}},
-        WideOnlyCase{"LeadingSemicolon", ";5\n", "ii", {keep, 5}},
-        WideOnlyCase{"InfinityAndNaN", "inf -Infinity NaN +INF\n", "rrrr", {inf, -inf, nan, inf}},
-        WideOnlyCase{"LoneCarriageReturn", "1.0\r2.0\n", "rr", {1, 2}},
-        WideOnlyCase{"LoneCarriageReturnFirst", "\r5\n", "i", {5}},
-        WideOnlyCase{"LoneCarriageReturnBeforeComma", "1.0\r,2.0\n", "rr", {1, 2}}),
+    ::testing::Values(WideOnlyCase{"Semicolon", "1.0;2.0\n", "rr", {1, 2}},
+                      WideOnlyCase{"SemicolonsAsNulls", "1;;3\n", "rrr", {1, keep, 3}},
+                      WideOnlyCase{"LeadingSemicolon", ";5\n", "ii", {keep, 5}},
+                      WideOnlyCase{
+                          "InfinityAndNaN", "inf -Infinity NaN +INF\n", "rrrr", {inf, -inf, nan, inf}},
+                      WideOnlyCase{"LoneCarriageReturn", "1.0\r2.0\n", "rr", {1, 2}},
+                      WideOnlyCase{"LoneCarriageReturnFirst", "\r5\n", "i", {5}},
+                      WideOnlyCase{"LoneCarriageReturnBeforeComma", "1.0\r,2.0\n", "rr", {1, 2}}),
     case_name);
 
 // Compact accepts the number before a stray character when it is the call's
@@ -485,8 +514,8 @@ TEST(ReadFreeCompact, RepeatCountBeyondWidesLimit) {
 }
 
 TEST(ReadFreeCompact, LoneCarriageReturnIsAnInvalidNumber) {
-  for (std::string_view text : {std::string_view("1.0\r2.0\n"), std::string_view("\r5\n"),
-                                std::string_view("1\r\r\n2\n")}) {
+  for (std::string_view text :
+       {std::string_view("1.0\r2.0\n"), std::string_view("\r5\n"), std::string_view("1\r\r\n2\n")}) {
     Input in(Dialect::compact, text);
     double a = keep, b = keep;
     EXPECT_EQ(first_line(report_of(in.io, [&] { in.io.read_free(1, {a, b}); })), invalid_number);
@@ -587,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "789012345678901234567890" + std::string(26, ' '), digits_of_columns(50)},
         HeaderCase{"CrLf", digits_of_columns(30) + "\r\n", "7890" + std::string(46, ' '),
                    digits_of_columns(30) + std::string(20, ' ')},
-        HeaderCase{"LoneCarriageReturnIsText", "ab\rcd\n", std::string(50, ' '), "ab\rcd" + std::string(45, ' ')},
+        HeaderCase{"LoneCarriageReturnIsText", "ab\rcd\n", std::string(50, ' '),
+                   "ab\rcd" + std::string(45, ' ')},
         HeaderCase{"ValuesAreNotRead", "  1.5  2.5  3,,/ x\n", std::string(50, ' '),
                    "  1.5  2.5  3,,/ x" + std::string(32, ' ')},
         HeaderCase{"LongLine", std::string(5000, 'x') + "\n", std::string(50, 'x'), std::string(50, 'x')},
@@ -665,90 +695,89 @@ const FieldFormat int_format = FieldFormat::parse("(I6)");
 
 INSTANTIATE_TEST_SUITE_P(
     Tracking, CompactState,
-    ::testing::Values(
-        StateCase{"FirstOpen",
-                  [](TextLayer& io, const std::string&, const std::string&) {
-                    io.open_existing(3, "no-such-input.ent");
-                  },
-                  "open: No such file or directory\n"
-                  "apparent state: unit 3 named no-such-input.ent\n"
-                  "lately writing direct unformatted external IO\n"},
-        StateCase{"OpenAfterFreeWrite",
-                  [](TextLayer& io, const std::string&, const std::string& out) {
-                    io.open_append(2, out);
-                    io.write_free(2, {"x"});
-                    io.open_existing(3, "no-such-input.ent");
-                  },
-                  "open: No such file or directory\n"
-                  "apparent state: unit 3 named no-such-input.ent\n"
-                  "last format: list io\n"
-                  "lately writing direct formatted external IO\n"},
-        StateCase{"OpenAfterCompletedFieldWrite",
-                  [](TextLayer& io, const std::string&, const std::string& out) {
-                    io.open_append(2, out);
-                    io.write_free(2, {"x"});
-                    io.write_fields(2, int_format, {42});
-                    io.open_existing(3, "no-such-input.ent");
-                  },
-                  "open: No such file or directory\n"
-                  "apparent state: unit 3 named no-such-input.ent\n"
-                  "lately writing sequential formatted external IO\n"},
-        StateCase{"OpenAfterFreeRead",
-                  [](TextLayer& io, const std::string& in, const std::string&) {
-                    io.open_existing(1, in);
-                    std::int32_t a = 0;
-                    io.read_free(1, {a});
-                    io.open_existing(3, "no-such-input.ent");
-                  },
-                  "open: No such file or directory\n"
-                  "apparent state: unit 3 named no-such-input.ent\n"
-                  "last format: list io\n"
-                  "lately reading direct formatted external IO\n"},
-        StateCase{"OpenAfterCompletedHeaderRead",
-                  [](TextLayer& io, const std::string& in, const std::string&) {
-                    io.open_existing(1, in);
-                    io.read_text_line(1);
-                    io.open_existing(3, "no-such-input.ent");
-                  },
-                  "open: No such file or directory\n"
-                  "apparent state: unit 3 named no-such-input.ent\n"
-                  "lately reading sequential formatted external IO\n"},
-        StateCase{"FreeReadAfterHeaderRead",
-                  [](TextLayer& io, const std::string& in, const std::string&) {
-                    io.open_existing(1, in);
-                    io.read_text_line(1);
-                    std::int32_t a = 0, b = 0;
-                    io.read_free(1, {a, b});
-                    io.read_free(1, {a});
-                  },
-                  "invalid number: incomprehensible list input\n"
-                  "apparent state: unit 1 named @\n"
-                  "last format: list io\n"
-                  "lately reading sequential formatted external IO\n"},
-        StateCase{"FreeReadAfterFieldWrite",
-                  [](TextLayer& io, const std::string& in, const std::string& out) {
-                    io.open_existing(1, in);
-                    io.open_append(2, out);
-                    io.write_fields(2, int_format, {42});
-                    std::int32_t a = 0, b = 0;
-                    io.read_free(1, {a, b});
-                  },
-                  "invalid number: incomprehensible list input\n"
-                  "apparent state: unit 1 named @\n"
-                  "last format: list io\n"
-                  "lately reading sequential formatted external IO\n"},
-        StateCase{"OpenAfterReadThenWrite",
-                  [](TextLayer& io, const std::string& in, const std::string& out) {
-                    io.open_existing(1, in);
-                    io.read_text_line(1);
-                    io.open_append(2, out);
-                    io.write_free(2, {1.5});
-                    io.open_default(4, "/");
-                  },
-                  "open: Is a directory\n"
-                  "apparent state: unit 4 named /\n"
-                  "last format: list io\n"
-                  "lately writing sequential formatted external IO\n"}),
+    ::testing::Values(StateCase{"FirstOpen",
+                                [](TextLayer& io, const std::string&, const std::string&) {
+                                  io.open_existing(3, "no-such-input.ent");
+                                },
+                                "open: No such file or directory\n"
+                                "apparent state: unit 3 named no-such-input.ent\n"
+                                "lately writing direct unformatted external IO\n"},
+                      StateCase{"OpenAfterFreeWrite",
+                                [](TextLayer& io, const std::string&, const std::string& out) {
+                                  io.open_append(2, out);
+                                  io.write_free(2, {"x"});
+                                  io.open_existing(3, "no-such-input.ent");
+                                },
+                                "open: No such file or directory\n"
+                                "apparent state: unit 3 named no-such-input.ent\n"
+                                "last format: list io\n"
+                                "lately writing direct formatted external IO\n"},
+                      StateCase{"OpenAfterCompletedFieldWrite",
+                                [](TextLayer& io, const std::string&, const std::string& out) {
+                                  io.open_append(2, out);
+                                  io.write_free(2, {"x"});
+                                  io.write_fields(2, int_format, {42});
+                                  io.open_existing(3, "no-such-input.ent");
+                                },
+                                "open: No such file or directory\n"
+                                "apparent state: unit 3 named no-such-input.ent\n"
+                                "lately writing sequential formatted external IO\n"},
+                      StateCase{"OpenAfterFreeRead",
+                                [](TextLayer& io, const std::string& in, const std::string&) {
+                                  io.open_existing(1, in);
+                                  std::int32_t a = 0;
+                                  io.read_free(1, {a});
+                                  io.open_existing(3, "no-such-input.ent");
+                                },
+                                "open: No such file or directory\n"
+                                "apparent state: unit 3 named no-such-input.ent\n"
+                                "last format: list io\n"
+                                "lately reading direct formatted external IO\n"},
+                      StateCase{"OpenAfterCompletedHeaderRead",
+                                [](TextLayer& io, const std::string& in, const std::string&) {
+                                  io.open_existing(1, in);
+                                  io.read_text_line(1);
+                                  io.open_existing(3, "no-such-input.ent");
+                                },
+                                "open: No such file or directory\n"
+                                "apparent state: unit 3 named no-such-input.ent\n"
+                                "lately reading sequential formatted external IO\n"},
+                      StateCase{"FreeReadAfterHeaderRead",
+                                [](TextLayer& io, const std::string& in, const std::string&) {
+                                  io.open_existing(1, in);
+                                  io.read_text_line(1);
+                                  std::int32_t a = 0, b = 0;
+                                  io.read_free(1, {a, b});
+                                  io.read_free(1, {a});
+                                },
+                                "invalid number: incomprehensible list input\n"
+                                "apparent state: unit 1 named @\n"
+                                "last format: list io\n"
+                                "lately reading sequential formatted external IO\n"},
+                      StateCase{"FreeReadAfterFieldWrite",
+                                [](TextLayer& io, const std::string& in, const std::string& out) {
+                                  io.open_existing(1, in);
+                                  io.open_append(2, out);
+                                  io.write_fields(2, int_format, {42});
+                                  std::int32_t a = 0, b = 0;
+                                  io.read_free(1, {a, b});
+                                },
+                                "invalid number: incomprehensible list input\n"
+                                "apparent state: unit 1 named @\n"
+                                "last format: list io\n"
+                                "lately reading sequential formatted external IO\n"},
+                      StateCase{"OpenAfterReadThenWrite",
+                                [](TextLayer& io, const std::string& in, const std::string& out) {
+                                  io.open_existing(1, in);
+                                  io.read_text_line(1);
+                                  io.open_append(2, out);
+                                  io.write_free(2, {1.5});
+                                  io.open_default(4, "/");
+                                },
+                                "open: Is a directory\n"
+                                "apparent state: unit 4 named /\n"
+                                "last format: list io\n"
+                                "lately writing sequential formatted external IO\n"}),
     case_name);
 
 // ---- the wide report ------------------------------------------------------------------
@@ -759,7 +788,10 @@ TEST(WideReport, WholeReports) {
     in.io.set_program_name("eccpeaks");
     std::int32_t a = 0, b = 0;
     in.io.read_free(1, {a, b});
-    EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, {a, b}); }),
+    EXPECT_EQ(report_of(in.io,
+                        [&] {
+                          in.io.read_free(1, {a, b});
+                        }),
               replace_at("At read_free in eccpeaks (unit = 1, file = '@', line 2)\n"
                          "Run-time error: Bad integer for item 2 in list input\n",
                          in.path));
@@ -800,9 +832,11 @@ TEST(OpenDefault, CreatesAMissingFileEmpty) {
   EXPECT_EQ(dir.read("orbitas.sal"), "");
   EXPECT_EQ(report_of(io, [&] { io.read_text_line(1); }),
             "fmt: end of file\n"
-            "apparent state: unit 1 named " + path + "\n"
-            "last format: (A76)\n"
-            "lately reading sequential formatted external IO\n");
+            "apparent state: unit 1 named " +
+                path +
+                "\n"
+                "last format: (A76)\n"
+                "lately reading sequential formatted external IO\n");
 }
 
 TEST(OpenDefault, ReadsAnExistingFileFromItsStart) {

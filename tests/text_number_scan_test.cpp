@@ -24,12 +24,23 @@ struct Case {
 
 TEST(RealText, AcceptedFormsAndWhereTheNumberEnds) {
   const Case cases[] = {
-      {"7", 7.0, 1},           {"-7.", -7.0, 3},        {".5", 0.5, 2},
-      {"+0.25E+01", 2.5, 9},   {"1.0D-3", 1.0e-3, 6},   {"0.1234d+01", 1.234, 10},
-      {"0.1234D+01", 1.234, 10}, {"3e5", 3e5, 3},       {"1.5-3", 0.0015, 5},
-      {"1.5+3", 1500.0, 5},    {"-0", -0.0, 2},         {"1.5x", 1.5, 3},
-      {"2.675", 2.675, 5},     {"1e400", INFINITY, 5},  {"-1e400", -INFINITY, 6},
-      {"1e-400", 0.0, 6},      {"4.9e-324", 4.9e-324, 8},
+      {"7", 7.0, 1},
+      {"-7.", -7.0, 3},
+      {".5", 0.5, 2},
+      {"+0.25E+01", 2.5, 9},
+      {"1.0D-3", 1.0e-3, 6},
+      {"0.1234d+01", 1.234, 10},
+      {"0.1234D+01", 1.234, 10},
+      {"3e5", 3e5, 3},
+      {"1.5-3", 0.0015, 5},
+      {"1.5+3", 1500.0, 5},
+      {"-0", -0.0, 2},
+      {"1.5x", 1.5, 3},
+      {"2.675", 2.675, 5},
+      {"1e400", INFINITY, 5},
+      {"-1e400", -INFINITY, 6},
+      {"1e-400", 0.0, 6},
+      {"4.9e-324", 4.9e-324, 8},
       {"123456789012345678901234567890", 123456789012345678901234567890.0, 30},
       {"0.000000000000000000000000000001", 1e-30, 32},
   };
@@ -48,9 +59,9 @@ TEST(RealText, Refusals) {
     const char* text;
     text_layer::RealScan scan;
   } cases[] = {
-      {"x", text_layer::RealScan::no_number},        {".", text_layer::RealScan::no_number},
-      {"-", text_layer::RealScan::no_number},        {"E5", text_layer::RealScan::no_number},
-      {".E5", text_layer::RealScan::no_number},      {"1.5E", text_layer::RealScan::exponent_field},
+      {"x", text_layer::RealScan::no_number},          {".", text_layer::RealScan::no_number},
+      {"-", text_layer::RealScan::no_number},          {"E5", text_layer::RealScan::no_number},
+      {".E5", text_layer::RealScan::no_number},        {"1.5E", text_layer::RealScan::exponent_field},
       {"1.5e+", text_layer::RealScan::exponent_field}, {"1.5-", text_layer::RealScan::exponent_field},
       {"1.5Dx", text_layer::RealScan::exponent_field}, {"Inf", text_layer::RealScan::no_number},
   };
@@ -103,7 +114,9 @@ TEST(RealText, NearestDoubleForRandomDecimals) {
     ASSERT_EQ(res.ptr, plain.data() + plain.size()) << plain;
     double got = 0;
     const char* end = nullptr;
-    ASSERT_EQ(text_layer::parse_real(text.data(), text.data() + text.size(), got, end), text_layer::RealScan::ok) << text;
+    ASSERT_EQ(text_layer::parse_real(text.data(), text.data() + text.size(), got, end),
+              text_layer::RealScan::ok)
+        << text;
     ASSERT_EQ(end, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
   }
@@ -118,10 +131,14 @@ TEST(NumberScan, IntegerPartsAndRange) {
     bool in_range;
     std::int32_t value;
   } cases[] = {
-      {"123", true, 123},          {"+7", true, 7},
-      {"-2147483648", true, -2147483647 - 1}, {"2147483647", true, 2147483647},
-      {"2147483648", false, 0},    {"-2147483649", false, 0},
-      {"000000000012", true, 12},  {"99999999999999999999", false, 0},
+      {"123", true, 123},
+      {"+7", true, 7},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"000000000012", true, 12},
+      {"99999999999999999999", false, 0},
   };
   for (const auto& c : cases) {
     const auto n = text_layer::scan_number(c.text, c.text + std::strlen(c.text));

@@ -54,7 +54,8 @@ void copy_track(TextLayer& io) {
     orbit_history::EpochBlock block;
     std::int32_t others = 0;
 
-    Copy(TextLayer& io, const FieldFormat& format, std::int32_t object) : io(io), format(format), object(object) {}
+    Copy(TextLayer& io, const FieldFormat& format, std::int32_t object)
+        : io(io), format(format), object(object) {}
     void epoch(const orbit_history::EpochBlock& b) override {
       in_block = true;
       block = b;
@@ -68,7 +69,8 @@ void copy_track(TextLayer& io) {
       const orbit_history::ElementSet& el = o.elements;
       const auto [k, h] = orbit_history::ecc_vector(el.e, el.node, el.argper);
       const auto [q, p] = orbit_history::inc_vector(el.i, el.node);
-      io.write_fields(track_unit, format, {block.t, el.a, el.e, el.i, el.node, el.argper, el.M, o.number, k, h, q, p});
+      io.write_fields(track_unit, format,
+                      {block.t, el.a, el.e, el.i, el.node, el.argper, el.M, o.number, k, h, q, p});
     }
     bool more() override { return !(in_block && others == block.n); }
   } copy(io, record, object);

@@ -75,7 +75,8 @@ Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>
   double offset = 0;
   const double denom = a0 - 2 * a1 + a2;
   if (denom < 0) offset = std::clamp(0.5 * (a0 - a2) / denom, -0.5, 0.5);
-  const double signed_bin = best < P / 2 ? static_cast<double>(best) : static_cast<double>(best) - static_cast<double>(P);
+  const double signed_bin =
+      best < P / 2 ? static_cast<double>(best) : static_cast<double>(best) - static_cast<double>(P);
   const double start = (signed_bin + offset) * bin;
 
   // Newton steps on |S|^2, each kept within a bin of the FFT maximum.
@@ -132,7 +133,8 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
     bool sound = true;
     for (std::size_t a = 0; a < trial.size() && sound; ++a) {
       sound = std::isfinite(trial[a].omega) && std::isfinite(std::abs(trial[a].amplitude));
-      for (std::size_t b = 0; b < a && sound; ++b) sound = std::abs(trial[a].omega - trial[b].omega) >= min_gap;
+      for (std::size_t b = 0; b < a && sound; ++b)
+        sound = std::abs(trial[a].omega - trial[b].omega) >= min_gap;
     }
     if (!sound || (count > 0 && std::abs(trial.back().amplitude) < options.relative_threshold * first)) {
       ws.fit.residual = before;
@@ -141,8 +143,9 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
     terms = std::move(trial);
     if (count == 0) first = std::abs(terms[0].amplitude);
   }
-  std::stable_sort(terms.begin(), terms.end(),
-                   [](const Term& a, const Term& b) { return std::abs(a.amplitude) > std::abs(b.amplitude); });
+  std::stable_sort(terms.begin(), terms.end(), [](const Term& a, const Term& b) {
+    return std::abs(a.amplitude) > std::abs(b.amplitude);
+  });
   return terms;
 }
 

@@ -6,23 +6,22 @@
 namespace proper {
 
 const FundamentalTable& default_fundamentals() {
-  static const FundamentalTable table{
-      {{"g1", 5.59, false},
-       {"g2", 7.452, false},
-       {"g3", 17.368, false},
-       {"g4", 17.916, false},
-       {"g5", 4.257, true},
-       {"g6", 28.245, true},
-       {"g7", 3.088, true},
-       {"g8", 0.673, true}},
-      {{"s1", -5.61, false},
-       {"s2", -7.06, false},
-       {"s3", -18.851, false},
-       {"s4", -17.755, false},
-       {"s5", 0.0, false},
-       {"s6", -26.348, true},
-       {"s7", -2.993, true},
-       {"s8", -0.692, true}}};
+  static const FundamentalTable table{{{"g1", 5.59, false},
+                                       {"g2", 7.452, false},
+                                       {"g3", 17.368, false},
+                                       {"g4", 17.916, false},
+                                       {"g5", 4.257, true},
+                                       {"g6", 28.245, true},
+                                       {"g7", 3.088, true},
+                                       {"g8", 0.673, true}},
+                                      {{"s1", -5.61, false},
+                                       {"s2", -7.06, false},
+                                       {"s3", -18.851, false},
+                                       {"s4", -17.755, false},
+                                       {"s5", 0.0, false},
+                                       {"s6", -26.348, true},
+                                       {"s7", -2.993, true},
+                                       {"s8", -0.692, true}}};
   return table;
 }
 

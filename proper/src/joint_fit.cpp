@@ -161,15 +161,16 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
         }
         // Re(conj(J_p) J_q) for p of term j, q of term l (rows a, b, nu).
         const std::complex<double> clS1 = cl * S1, cjS1 = std::conj(cj) * S1;
-        const double block[3][3] = {
-            {S0.real(), -S0.imag(), -clS1.imag()},
-            {S0.imag(), S0.real(), clS1.real()},
-            {cjS1.imag(), cjS1.real(), (std::conj(cj) * cl * S2).real()}};
+        const double block[3][3] = {{S0.real(), -S0.imag(), -clS1.imag()},
+                                    {S0.imag(), S0.real(), clS1.real()},
+                                    {cjS1.imag(), cjS1.real(), (std::conj(cj) * cl * S2).real()}};
         for (std::size_t a = 0; a < 3; ++a)
           for (std::size_t b = 0; b < 3; ++b) {
             const std::size_t p = 3 * j + a, q = 3 * l + b;
-            if (p >= q) ws.normal[p * m + q] = block[a][b];
-            else ws.normal[q * m + p] = block[a][b];
+            if (p >= q)
+              ws.normal[p * m + q] = block[a][b];
+            else
+              ws.normal[q * m + p] = block[a][b];
           }
       }
     }

@@ -27,8 +27,8 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   const std::size_t n = sig.t.size();
   // The analysis needs times that increase: a history whose epoch times do
   // not gives the object no terms rather than a meaningless fit.
-  const bool increasing =
-      std::adjacent_find(sig.t.begin(), sig.t.end(), [](double a, double b) { return !(b > a); }) == sig.t.end();
+  const bool increasing = std::adjacent_find(sig.t.begin(), sig.t.end(),
+                                             [](double a, double b) { return !(b > a); }) == sig.t.end();
   if (n == 0 || !increasing) {
     out.flag = flag_no_free;
     return out;
@@ -44,9 +44,13 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   const double width = opt.window_fraction * full.span;
   for (int w = 0; w < opt.windows && K > 0; ++w) {
     const double start = sig.t[0] + (opt.windows > 1 ? (full.span - width) * w / (opt.windows - 1) : 0.0);
-    const auto first = static_cast<std::size_t>(std::lower_bound(sig.t.begin(), sig.t.end(), start) - sig.t.begin());
-    const auto last = static_cast<std::size_t>(std::upper_bound(sig.t.begin(), sig.t.end(), start + width) - sig.t.begin());
-    if (last <= first || last - first < std::max<std::size_t>(static_cast<std::size_t>(opt.analysis.min_samples), 3 * K + 1)) continue;
+    const auto first =
+        static_cast<std::size_t>(std::lower_bound(sig.t.begin(), sig.t.end(), start) - sig.t.begin());
+    const auto last =
+        static_cast<std::size_t>(std::upper_bound(sig.t.begin(), sig.t.end(), start + width) - sig.t.begin());
+    if (last <= first ||
+        last - first < std::max<std::size_t>(static_cast<std::size_t>(opt.analysis.min_samples), 3 * K + 1))
+      continue;
     const SignalFrame frame = make_frame(sig, first, last);
     if (!(frame.span > 0)) continue;
     std::vector<Term> local = terms;
@@ -56,7 +60,8 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
     }
     fit_terms(frame, fit_weights(frame, opt.analysis, ws), local, opt.analysis.max_iterations, ws.fit);
     bool finite = true;
-    for (const Term& t : local) finite = finite && std::isfinite(t.omega) && std::isfinite(std::abs(t.amplitude));
+    for (const Term& t : local)
+      finite = finite && std::isfinite(t.omega) && std::isfinite(std::abs(t.amplitude));
     if (!finite) continue;
     for (std::size_t j = 0; j < K; ++j) {
       w_arcsec[j].push_back(local[j].omega * to_arcsec);

@@ -36,7 +36,8 @@ void ProperHistory::store(std::int32_t object, const orbit_history::ElementSet& 
   q.store(r, epoch, qv);
   p.store(r, epoch, pv);
   a.store(r, epoch, el.a);
-  present_[static_cast<std::size_t>(r)][static_cast<std::size_t>(epoch / 64)] |= std::uint64_t{1} << (epoch % 64);
+  present_[static_cast<std::size_t>(r)][static_cast<std::size_t>(epoch / 64)] |= std::uint64_t{1}
+                                                                                 << (epoch % 64);
   series_length[static_cast<std::size_t>(r)] = epoch + 1;
 }
 

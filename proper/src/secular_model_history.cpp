@@ -1,8 +1,8 @@
 #include "proper/secular_model_history.hpp"
 
 #include <charconv>
-#include <complex>
 #include <cmath>
+#include <complex>
 
 namespace proper {
 

@@ -72,7 +72,8 @@ void phasors(const SignalFrame& f, double omega, std::complex<double>* out) {
     const double b = omega * ((j * fine_steps) * f.step);
     coarse[j] = {std::cos(b), std::sin(b)};
   }
-  for (std::int32_t j = 0; j < block_steps; ++j) within[j] = product(coarse[j / fine_steps], fine[j % fine_steps]);
+  for (std::int32_t j = 0; j < block_steps; ++j)
+    within[j] = product(coarse[j / fine_steps], fine[j % fine_steps]);
   const double u0 = f.u[0];
   std::int32_t block = -1;
   std::complex<double> start{};

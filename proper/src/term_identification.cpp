@@ -15,7 +15,8 @@ struct Combination {
 // 2a - b and a + b - c among the combining frequencies of `own`, and
 // a + x - y with x, y of `others`: every simple combination whose
 // coefficients sum to 1, as the d'Alembert rule allows for a term of z or zeta.
-std::vector<Combination> combinations(const std::vector<Fundamental>& own, const std::vector<Fundamental>& others) {
+std::vector<Combination> combinations(const std::vector<Fundamental>& own,
+                                      const std::vector<Fundamental>& others) {
   std::vector<Combination> out;
   const std::size_t n = own.size();
   for (std::size_t a = 0; a < n; ++a) {

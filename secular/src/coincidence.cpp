@@ -39,7 +39,8 @@ namespace {
 }  // namespace
 
 void refuse_non_finite_potential(const CopyPlanetTable& R, int copies, int np, const OrbitSamples& samples,
-                                 int first_body_slot, int first_planet_slot, int ns, std::string_view context) {
+                                 int first_body_slot, int first_planet_slot, int ns,
+                                 std::string_view context) {
   for (int p = 0; p < np; ++p) {
     bool finite = true;
     for (int c = 0; c < copies; ++c) finite = finite && std::isfinite(R[c][p]);
@@ -53,8 +54,9 @@ void refuse_non_finite_total(double total, int np, const OrbitSamples& samples, 
   if (std::isfinite(total)) return;
   for (int p = 0; p < np; ++p)
     if (samples_coincide(samples, body_slot, 1, first_planet_slot + p, ns)) refuse(true, p, context);
-  throw text_layer::ProgramError(std::string(context) +
-                                 "the averaged disturbing function summed over the planets is not a finite number");
+  throw text_layer::ProgramError(
+      std::string(context) +
+      "the averaged disturbing function summed over the planets is not a finite number");
 }
 
 }  // namespace secular

@@ -30,8 +30,7 @@ void normalise(const double* mass, int np, int ns, CopyPlanetTable& R) {
 
 }  // namespace
 
-void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                       CopyPlanetTable& R) {
+void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns, CopyPlanetTable& R) {
   R = CopyPlanetTable{};
   if (np <= 0) return;
   add_inverse_distances(all_pairs(samples, np, ns), R);
@@ -62,8 +61,8 @@ PotentialSlopes potential_slopes(const CopyPlanetTable& R, int np) {
   return s;
 }
 
-SecularRates secular_rates(const PotentialSlopes& s, double a, double e, double i,
-                           double central_mass, double days_per_unit) {
+SecularRates secular_rates(const PotentialSlopes& s, double a, double e, double i, double central_mass,
+                           double days_per_unit) {
   const double D = days_per_unit;
   const double G = gauss_k * std::sqrt(central_mass * a);  // n a^2, AU^2/day
   const double eta = std::sqrt(1.0 - e * e);

@@ -102,7 +102,8 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   for (int i = 0; i < 4; ++i) change[i] = dy1[i] - dy[i];
   const double d2 = rms_scaled(change, y, zero, tol_) / h0;
   const double dmax = std::max(d1, d2);
-  const double h1 = dmax <= 1e-15 ? std::max(1e-6, h0 * 1e-3) : std::pow(0.01 / dmax, 1.0 / (pair_.lower_order + 1));
+  const double h1 =
+      dmax <= 1e-15 ? std::max(1e-6, h0 * 1e-3) : std::pow(0.01 / dmax, 1.0 / (pair_.lower_order + 1));
   h_ = dir * std::min({100.0 * h0, std::isfinite(h1) && h1 > 0.0 ? h1 : h0, std::fabs(span)});
 }
 

@@ -83,16 +83,12 @@ struct PathKernel {
 
 PathKernel kernel_of(SumPath path) {
   switch (path) {
-    case SumPath::sse2:
-      return {ring_kernels::ring_sums_sse2, ring_kernels::sse2_width};
+    case SumPath::sse2: return {ring_kernels::ring_sums_sse2, ring_kernels::sse2_width};
 #if defined(SUITE_X86_KERNELS)
-    case SumPath::avx2:
-      return {ring_kernels::ring_sums_avx2, ring_kernels::avx2_width};
-    case SumPath::avx512:
-      return {ring_kernels::ring_sums_avx512, ring_kernels::avx512_width};
+    case SumPath::avx2: return {ring_kernels::ring_sums_avx2, ring_kernels::avx2_width};
+    case SumPath::avx512: return {ring_kernels::ring_sums_avx512, ring_kernels::avx512_width};
 #endif
-    default:
-      return {single_sum, 1};
+    default: return {single_sum, 1};
   }
 }
 
@@ -105,7 +101,9 @@ struct Blocks {
     full = n / w;
     count = full + n % w;
   }
-  int first_sample(int b) const { return b < full ? j_begin + b * width : j_begin + full * width + (b - full); }
+  int first_sample(int b) const {
+    return b < full ? j_begin + b * width : j_begin + full * width + (b - full);
+  }
   int samples(int b) const { return b < full ? width : 1; }
 };
 
@@ -126,8 +124,8 @@ long block_sums(const RingPairs& r, const PathKernel& k, const Blocks& blocks, i
   long key = -1;
   for (int p = 0; p < r.planets; ++p) {
     const int planet = r.first_planet_slot + p;
-    const unsigned inside = kernel(bx, by, bz, s.x_ring(planet), s.y_ring(planet), s.z_ring(planet), r.ns, watch,
-                                   watch ? hill_radius[p] : 0.0, out);
+    const unsigned inside = kernel(bx, by, bz, s.x_ring(planet), s.y_ring(planet), s.z_ring(planet), r.ns,
+                                   watch, watch ? hill_radius[p] : 0.0, out);
     for (int q = 0; q < n; ++q) rows[q * stride + p] = out[q];
     if (inside != 0) {
       int last = 31 - __builtin_clz(inside);  // the latest body sample with a close pair
@@ -145,7 +143,8 @@ CloseApproach close_of(const RingPairs& r, long key) {
 
 // One thread: each block's sums are added to sums[c][p] as soon as they are
 // formed, body sample by body sample.
-long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* hill_radius, CopyPlanetTable& sums) {
+long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* hill_radius,
+                        CopyPlanetTable& sums) {
   const Blocks blocks(r, k.width);
   double rows[ring_kernels::avx512_width * max_planets];
   long key = -1;
@@ -163,36 +162,42 @@ long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* h
 
 // Several threads: (block, copy) items in parallel, every (j, c, p) sum kept
 // in its own place, then added to sums[c][p] in order j by one thread.
-long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill_radius, CopyPlanetTable& sums,
-                     int threads) {
+long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill_radius,
+                     CopyPlanetTable& sums, int threads) {
   const Blocks blocks(r, k.width);
   const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
   const int stride = r.copies * r.planets;
   // Kept between calls: the evolution tool allocates nothing once running.
   static thread_local std::vector<double> per_sample;
-  if (per_sample.size() < static_cast<std::size_t>(n) * stride) per_sample.resize(static_cast<std::size_t>(n) * stride);
+  if (per_sample.size() < static_cast<std::size_t>(n) * stride)
+    per_sample.resize(static_cast<std::size_t>(n) * stride);
   double* table = per_sample.data();
   const int items = blocks.count * r.copies;
   long key = -1;
 #pragma omp parallel for num_threads(threads) schedule(dynamic) reduction(max : key)
   for (int item = 0; item < items; ++item) {
     const int b = item / r.copies, c = item % r.copies;
-    double* rows = table + static_cast<std::size_t>(blocks.first_sample(b) - r.j_begin) * stride + c * r.planets;
+    double* rows =
+        table + static_cast<std::size_t>(blocks.first_sample(b) - r.j_begin) * stride + c * r.planets;
     const long here = block_sums(r, k, blocks, b, c, hill_radius, rows, stride);
     if (here > key) key = here;
   }
   for (int j = 0; j < n; ++j)
     for (int c = 0; c < r.copies; ++c)
-      for (int p = 0; p < r.planets; ++p) sums[c][p] += table[static_cast<std::size_t>(j) * stride + c * r.planets + p];
+      for (int p = 0; p < r.planets; ++p)
+        sums[c][p] += table[static_cast<std::size_t>(j) * stride + c * r.planets + p];
   return key;
 }
 
 SumPath path_from_environment() {
   SumPath path = SumPath::avx512;
   if (const char* named = std::getenv("SUITE_SUM_PATH")) {
-    if (std::strcmp(named, "plain") == 0) path = SumPath::plain;
-    else if (std::strcmp(named, "sse2") == 0) path = SumPath::sse2;
-    else if (std::strcmp(named, "avx2") == 0) path = SumPath::avx2;
+    if (std::strcmp(named, "plain") == 0)
+      path = SumPath::plain;
+    else if (std::strcmp(named, "sse2") == 0)
+      path = SumPath::sse2;
+    else if (std::strcmp(named, "avx2") == 0)
+      path = SumPath::avx2;
   }
   while (!sum_path_available(path)) path = static_cast<SumPath>(static_cast<int>(path) - 1);
   return path;
@@ -202,8 +207,7 @@ SumPath path_from_environment() {
 
 bool sum_path_available(SumPath path) {
   switch (path) {
-    case SumPath::plain:
-      return true;
+    case SumPath::plain: return true;
     case SumPath::sse2:
 #if defined(__SSE2__)
       return true;
@@ -211,13 +215,10 @@ bool sum_path_available(SumPath path) {
       return false;
 #endif
 #if defined(SUITE_X86_KERNELS)
-    case SumPath::avx2:
-      return __builtin_cpu_supports("avx2");
-    case SumPath::avx512:
-      return __builtin_cpu_supports("avx512f");
+    case SumPath::avx2: return __builtin_cpu_supports("avx2");
+    case SumPath::avx512: return __builtin_cpu_supports("avx512f");
 #endif
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -238,8 +239,8 @@ const char* sum_path_name(SumPath path) {
 
 int default_sum_threads() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
 
-CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius, CopyPlanetTable& sums,
-                                       SumPath path, int threads) {
+CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius,
+                                       CopyPlanetTable& sums, SumPath path, int threads) {
   if (path == SumPath::plain && threads <= 1) {
     if (hill_radius != nullptr) return plain_sums<true>(rings, rings.j_begin, rings.j_end, hill_radius, sums);
     plain_sums<false>(rings, rings.j_begin, rings.j_end, nullptr, sums);

@@ -39,13 +39,12 @@ double level_potential_without_k2(const OrbitSamples& samples, const double* mas
   return level_sum(samples, mass, np, ns, false, chosen_sum_path(), default_sum_threads());
 }
 
-double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns, SumPath path,
-                                     int threads) {
+double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns,
+                                     SumPath path, int threads) {
   return level_sum(samples, mass, np, ns, false, path, threads);
 }
 
-double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
-                                        int ns) {
+double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np, int ns) {
   return level_sum(samples, mass, np, ns, true, SumPath::plain, 1);
 }
 

@@ -29,8 +29,8 @@ constexpr int points_per_round = 32;
 
 // Grid point k of the flattened grid (block k / per_block, eccentricity
 // k % per_block), sampled into `samples` and summed.
-LevelPoint grid_point(OrbitSamples& samples, const double* mass, int np, const SecularOrbit& start, double kozai,
-                      int per_block, int k) {
+LevelPoint grid_point(OrbitSamples& samples, const double* mass, int np, const SecularOrbit& start,
+                      double kozai, int per_block, int k) {
   LevelPoint point{};
   point.body = start;
   if (per_block == 0) {  // a block without grid lines
@@ -50,7 +50,8 @@ LevelPoint grid_point(OrbitSamples& samples, const double* mass, int np, const S
     return point;
   }
   // The points are what runs in parallel; each point's sum takes one thread.
-  point.r_total = level_potential_without_k2_on(samples, mass, np, level_samples_per_orbit, chosen_sum_path(), 1);
+  point.r_total =
+      level_potential_without_k2_on(samples, mass, np, level_samples_per_orbit, chosen_sum_path(), 1);
   return point;
 }
 
@@ -70,7 +71,8 @@ void sweep_level_grid(const OrbitSamples& samples, const double* mass, int np, c
   // the previous round to `visit`, so that writing overlaps the work.
   const int round_points = points_per_round * threads;
   const int rounds = (points + round_points - 1) / round_points;
-  std::vector<LevelPoint> results[2] = {std::vector<LevelPoint>(round_points), std::vector<LevelPoint>(round_points)};
+  std::vector<LevelPoint> results[2] = {std::vector<LevelPoint>(round_points),
+                                        std::vector<LevelPoint>(round_points)};
   // Each thread's own copy of the rings, made before the threads start.
   std::vector<std::unique_ptr<OrbitSamples>> tables;
   for (int t = 0; t < threads; ++t) tables.push_back(std::make_unique<OrbitSamples>(samples));

@@ -95,10 +95,11 @@ NonsingularEvaluation evaluate_nonsingular(double a, const NonsingularState& y, 
   const NonsingularSteps steps = nonsingular_steps(y);
   CentralTables R;
   NonsingularEvaluation out;
-  out.flag = evaluate_central(nonsingular_copies(a, y, steps), nonsingular_copy_name, planets.mass, planets.np,
-                              planets.ns, planets.hill_radius, context, samples, R);
+  out.flag = evaluate_central(nonsingular_copies(a, y, steps), nonsingular_copy_name, planets.mass,
+                              planets.np, planets.ns, planets.hill_radius, context, samples, R);
   for (int p = 0; p < planets.np; ++p) out.r_total += R.plus[0][p];
-  out.rates = nonsingular_rates(y, nonsingular_gradient(R, steps, planets.np), a, central_mass, days_per_unit);
+  out.rates =
+      nonsingular_rates(y, nonsingular_gradient(R, steps, planets.np), a, central_mass, days_per_unit);
   return out;
 }
 

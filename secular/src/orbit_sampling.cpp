@@ -9,10 +9,8 @@ namespace secular {
 
 const char* describe(SamplingFault::Reason reason) {
   switch (reason) {
-    case SamplingFault::Reason::non_finite_element:
-      return "an orbital element is not a finite number";
-    case SamplingFault::Reason::eccentricity_too_large:
-      return "the eccentricity is not below 1 in magnitude";
+    case SamplingFault::Reason::non_finite_element: return "an orbital element is not a finite number";
+    case SamplingFault::Reason::eccentricity_too_large: return "the eccentricity is not below 1 in magnitude";
     case SamplingFault::Reason::kepler_step_limit:
       return "the eccentricity is too close to 1 for the substitution of Kepler's equation to settle: near "
              "aphelion its iterates stay more than 1e-12 apart";
@@ -39,8 +37,8 @@ double solve_kepler(double M, double e) {
 namespace {
 
 void check_orbit(const SecularOrbit& o) {
-  if (!std::isfinite(o.a) || !std::isfinite(o.e) || !std::isfinite(o.i) ||
-      !std::isfinite(o.N) || !std::isfinite(o.P))
+  if (!std::isfinite(o.a) || !std::isfinite(o.e) || !std::isfinite(o.i) || !std::isfinite(o.N) ||
+      !std::isfinite(o.P))
     throw SamplingFault(SamplingFault::Reason::non_finite_element);
   if (!(std::fabs(o.e) < 1.0)) throw SamplingFault(SamplingFault::Reason::eccentricity_too_large);
 }
@@ -101,7 +99,8 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
   sample_orbit_part(orbit, slot, ns, 0, ns, samples);
 }
 
-void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end, OrbitSamples& samples) {
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
+                       OrbitSamples& samples) {
   check_orbit(orbit);
   const double a = orbit.a, e = orbit.e, P = orbit.P;
   const double cos_N = std::cos(orbit.N), sin_N = std::sin(orbit.N);

@@ -43,7 +43,8 @@ unsigned sums(const double* bx, const double* by, const double* bz, const double
   _mm256_storeu_pd(out, acc0);
   _mm256_storeu_pd(out + 4, acc1);
   if constexpr (Watch)
-    return static_cast<unsigned>(_mm256_movemask_pd(in0)) | (static_cast<unsigned>(_mm256_movemask_pd(in1)) << 4);
+    return static_cast<unsigned>(_mm256_movemask_pd(in0)) |
+           (static_cast<unsigned>(_mm256_movemask_pd(in1)) << 4);
   return 0;
 }
 

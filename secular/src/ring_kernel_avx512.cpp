@@ -49,7 +49,8 @@ unsigned sums(const double* bx, const double* by, const double* bz, const double
 }  // namespace
 
 unsigned ring_sums_avx512(const double* bx, const double* by, const double* bz, const double* px,
-                          const double* py, const double* pz, int ns, bool watch, double radius, double* out) {
+                          const double* py, const double* pz, int ns, bool watch, double radius,
+                          double* out) {
   return watch ? sums<true>(bx, by, bz, px, py, pz, ns, radius, out)
                : sums<false>(bx, by, bz, px, py, pz, ns, radius, out);
 }

@@ -22,9 +22,9 @@ using RingKernel = unsigned (*)(const double* bx, const double* by, const double
                                 const double* py, const double* pz, int ns, bool watch, double radius,
                                 double* out);
 
-inline constexpr int sse2_width = 4;    // two xmm registers
-inline constexpr int avx2_width = 8;    // two ymm registers
-inline constexpr int avx512_width = 16; // two zmm registers
+inline constexpr int sse2_width = 4;     // two xmm registers
+inline constexpr int avx2_width = 8;     // two ymm registers
+inline constexpr int avx512_width = 16;  // two zmm registers
 
 unsigned ring_sums_sse2(const double* bx, const double* by, const double* bz, const double* px,
                         const double* py, const double* pz, int ns, bool watch, double radius, double* out);

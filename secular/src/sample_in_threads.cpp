@@ -14,8 +14,8 @@ constexpr int part_samples = 25;
 
 }  // namespace
 
-bool sample_orbits_in_threads(const SecularOrbit* orbits, int count, int first_slot, int ns, OrbitSamples& samples,
-                              int threads) {
+bool sample_orbits_in_threads(const SecularOrbit* orbits, int count, int first_slot, int ns,
+                              OrbitSamples& samples, int threads) {
   const int parts_per_orbit = (ns + part_samples - 1) / part_samples;
   const int parts = count * parts_per_orbit;
   std::atomic<bool> refused{false};

@@ -52,9 +52,10 @@ std::string sampling_refusal(std::string_view who, const SamplingFault& fault, c
   text += " cannot be sampled: ";
   if (fault.reason == SamplingFault::Reason::kepler_step_limit) {
     // Which eccentricity it was, in the words of the refusal.
-    text += "its eccentricity e = " + number_text(o.e) +
-            " is too close to 1 for the substitution of Kepler's equation to settle: near aphelion its iterates"
-            " stay more than 1e-12 apart";
+    text +=
+        "its eccentricity e = " + number_text(o.e) +
+        " is too close to 1 for the substitution of Kepler's equation to settle: near aphelion its iterates"
+        " stay more than 1e-12 apart";
   } else {
     text += fault.what();
   }

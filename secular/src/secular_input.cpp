@@ -53,13 +53,15 @@ void read_planets(text_layer::TextLayer& io, int unit, int capacity, PlanetTable
   io.read_free(unit, {planets.count});
   if (planets.count > capacity)
     throw text_layer::ProgramError("too many planets: " + number_text(static_cast<long>(planets.count)) +
-                              " in the input, the orbit tables hold at most " + number_text(static_cast<long>(capacity)));
+                                   " in the input, the orbit tables hold at most " +
+                                   number_text(static_cast<long>(capacity)));
   io.read_text_line(unit);
   for (int p = 0; p < planets.used(); ++p) {
     double a = 0.0, e = 0.0, i = 0.0, N = 0.0, P = 0.0, m = 0.0;
     io.read_free(unit, {a, e, i, N, P, m});
-    if (!std::isfinite(m)) refuse_value("planet " + number_text(static_cast<long>(p + 1)) + ": the mass m", m,
-                                        "solar masses", not_finite);
+    if (!std::isfinite(m))
+      refuse_value("planet " + number_text(static_cast<long>(p + 1)) + ": the mass m", m, "solar masses",
+                   not_finite);
     planets.orbit[p] = SecularOrbit{a, e, i * deg_to_rad, N * deg_to_rad, P * deg_to_rad};
     planets.mass[p] = m;
   }
@@ -76,8 +78,8 @@ double kozai_constant_of(const BodyElements& body) {
   if (!std::isfinite(body.i)) refuse_value("the body's inclination i", body.i, "deg", not_finite);
   const double K = kozai_constant(body.e, body.i * deg_to_rad);
   if (std::isnan(K))
-    throw text_layer::ProgramError("the body's e = " + number_text(body.e) + " and i = " + number_text(body.i) +
-                                   " deg give no constant sqrt(1 - e^2) cos i");
+    throw text_layer::ProgramError("the body's e = " + number_text(body.e) + " and i = " +
+                                   number_text(body.i) + " deg give no constant sqrt(1 - e^2) cos i");
   return K;
 }
 

@@ -29,8 +29,7 @@ AnalysisWorkspace::AnalysisWorkspace(const SeriesHistory& history) {
   report.lines.reserve(64);  // more only for a series with very many lines
 }
 
-const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row,
-                                   AnalysisWorkspace& work) {
+const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row, AnalysisWorkspace& work) {
   const std::int32_t n = history.series_length[static_cast<std::size_t>(row)];
   const double* t = history.time.data();
   ObjectReport& report = work.report;
@@ -60,12 +59,13 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
   if (scanned) {
     report.fits = grid_cce(series, work.scratch, grid, work.scan, work.screen, work.cce);
-    scan_lines(grid, work.cce,
-               [&](double f) {
-                 ++report.fits.refined_fits;
-                 return fosyl(series, f, work.scratch);
-               },
-               report.lines);
+    scan_lines(
+        grid, work.cce,
+        [&](double f) {
+          ++report.fits.refined_fits;
+          return fosyl(series, f, work.scratch);
+        },
+        report.lines);
   }
   return report;
 }

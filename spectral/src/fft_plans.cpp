@@ -43,7 +43,8 @@ fftw_plan real_forward_plan(int length) {
   if (found != cache.plans.end()) return found->second;
   // Planned on arrays of the same alignment as the ones it will run on.
   std::unique_ptr<double, FftArrayFree> in(fft_real_array(static_cast<std::size_t>(length)));
-  std::unique_ptr<fftw_complex, FftArrayFree> out(fft_complex_array(static_cast<std::size_t>(length / 2 + 1)));
+  std::unique_ptr<fftw_complex, FftArrayFree> out(
+      fft_complex_array(static_cast<std::size_t>(length / 2 + 1)));
   const fftw_plan plan = fftw_plan_dft_r2c_1d(length, in.get(), out.get(), FFTW_ESTIMATE);
   if (!plan) throw std::bad_alloc();
   cache.plans.emplace(length, plan);

@@ -54,7 +54,6 @@ double quotient_error(Bounded num, double q, double d_e, double d_low) {
   return e + u * (q + e);
 }
 
-
 // What the bound at one grid point depends on. The bound grows with each of
 // these but l_min and d_abs, with which it falls.
 struct PointTerms {
@@ -71,7 +70,7 @@ struct PointTerms {
 struct ObjectTerms {
   std::int32_t n = 0;
   double W = 0, W_err = 0, w_minus_1 = 0, w_minus_1_signed = 0;  // weight sum
-  double e_fw = 0, dz = 0;      // FFT errors of the weight sums, of z
+  double e_fw = 0, dz = 0;                                       // FFT errors of the weight sums, of z
   double y_abs = 0, vm_abs = 0, var = 0;
   double dev_max = 0, t_max = 0;  // epochs' deviation from the ideal grid, largest |t|
 };
@@ -89,7 +88,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double e_fw = o.e_fw, dz = o.dz;
   // Each entry of H from the FFT and the weight sum, and the rounding of H,
   // its eigenvalues and determinant, as a perturbation of H.
-  const double eps_H = e_fw / 2 + (2 * p.rho_c + e_fw) * e_fw + o.W_err + 8 * u * (W + p.rho_c * p.rho_c + p.h_sum);
+  const double eps_H =
+      e_fw / 2 + (2 * p.rho_c + e_fw) * e_fw + o.W_err + 8 * u * (W + p.rho_c * p.rho_c + p.h_sum);
   const double eta = 2 * eps_H;
   const double gap = p.l_min - eta;
   const double e_det = p.h_sum * eps_H + 3 * eps_H * eps_H + 8 * u * p.h_sum * p.h_sum;
@@ -97,7 +97,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double r = dz + eta * p.vn;
   const double own = 16 * u * (p.h_sum * p.zn * p.zn + p.zn * p.vn * p.h_sum * p.h_sum) / p.d_abs;
   const double dF = 2 * p.vn * dz + eta * p.vn * p.vn + r * r / gap + own;
-  const double vb = (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * (1 + 1e-12);  // |(B, C)| of the model
+  const double vb =
+      (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * (1 + 1e-12);  // |(B, C)| of the model
   const double dA = p.rho_c * (r / gap) + e_fw * vb;
   const double A_abs = o.vm_abs + p.rho_c * p.vn;
   const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
@@ -119,9 +120,9 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   if (!(gap_i > 0)) return inf;
   const double r_i = dz_i + eta_i * vb;
   const double dF_i = 2 * vb * dz_i + eta_i * vb * vb + r_i * r_i / gap_i;
-  const double vb1 = vb + r_i / gap_i;                 // |(B', C')|
-  const double rho1 = p.rho_c + dS1;                   // |(Sc', Ss')|
-  const double Ab1 = o.vm_abs + rho1 * vb1;            // |A'|
+  const double vb1 = vb + r_i / gap_i;       // |(B', C')|
+  const double rho1 = p.rho_c + dS1;         // |(Sc', Ss')|
+  const double Ab1 = o.vm_abs + rho1 * vb1;  // |A'|
   const double dA_i = p.rho_c * (r_i / gap_i) + dS1 * vb1 * std::sqrt(2.0);
   const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
   const double E_i = dF_i + o.w_minus_1 * (2 * Ab * dA_i + dA_i * dA_i);
@@ -137,7 +138,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double sig_M = 2 * sig1 + 2 * sig2;
   const double dp_ii = inv_M1 * (std::sqrt(2.0) * sigy + sig_M * p_abs) * (1 + 1e-6);
   const double vb2 = vb1 + dp_ii, Ab2 = Ab1 + dp_ii;  // |(B~, C~)|, |A~|
-  const double E_ii = 2 * (std::sqrt(2.0) * vb1 * sigy + sig1 * std::sqrt(2.0) * (Ab1 * vb2 + vb1 * Ab2) + 2 * sig2 * vb1 * vb2) +
+  const double E_ii = 2 * (std::sqrt(2.0) * vb1 * sigy + sig1 * std::sqrt(2.0) * (Ab1 * vb2 + vb1 * Ab2) +
+                           2 * sig2 * vb1 * vb2) +
                       2 * o.w_minus_1 * Ab2 * dp_ii + 3 * W * dp_ii * dp_ii;
 
   // (iii) Its Cramer solve in floating point, fosyl's order, on its sums
@@ -145,7 +147,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double rho2 = rho1 + sig1;
   const double zy = o.vm_abs * rho2 + p.zn + dz + dz_i + sigy * std::sqrt(2.0);  // |(Syc, Sys)|, each
   const Bounded bSc{rho2, 0}, bSs{rho2, 0};
-  const Bounded bScc{W * (1 + 3 * e) + sig2, 0}, bSss{W * (1 + 3 * e) + sig2, 0}, bScs{W * (0.5 + 2 * e) + sig2, 0};
+  const Bounded bScc{W * (1 + 3 * e) + sig2, 0}, bSss{W * (1 + 3 * e) + sig2, 0},
+      bScs{W * (0.5 + 2 * e) + sig2, 0};
   const Bounded bSyc{zy, 0}, bSys{zy, 0};
   const Bounded bvm{o.vm_abs, 0};
   const Bounded M1 = bScc * bSss - bScs * bScs;
@@ -179,7 +182,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double Qm = W * (mb + dm) * (mb + dm);
   const double vm2 = o.vm_abs * o.vm_abs;
   const double num_e = E_i + E_ii + E_iii + E_iv;
-  const double E_dir = (num_e + u * vm2 + u * (Qm + vm2 * (1 + u))) / o.var + u * (p.est_abs + E_fft + num_e / o.var) * 2;
+  const double E_dir =
+      (num_e + u * vm2 + u * (Qm + vm2 * (1 + u))) / o.var + u * (p.est_abs + E_fft + num_e / o.var) * 2;
 
   const double bound = bound_safety * (E_fft + E_dir);
   return std::isfinite(bound) ? bound : inf;
@@ -213,8 +217,8 @@ namespace {
 
 // sum_m (i beta)^m / m! conj(X_m), the sum over exp(+i psi_j + i beta d_j)
 // from the forward FFTs X_m of x d^m (Horner), as (real, imaginary).
-inline void taylor_sum(const std::vector<std::unique_ptr<fftw_complex, FftArrayFree>>& X, int orders, std::int32_t index,
-                       bool mirrored, double beta, double& re, double& im) {
+inline void taylor_sum(const std::vector<std::unique_ptr<fftw_complex, FftArrayFree>>& X, int orders,
+                       std::int32_t index, bool mirrored, double beta, double& re, double& im) {
   // A mirrored index stands for L - index, whose conjugate is the term.
   const double sign = mirrored ? 1.0 : -1.0;
   re = X[static_cast<std::size_t>(orders)].get()[index][0];
@@ -249,9 +253,9 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   // what depends only on them is kept from the object before.
   ScreenWorkspace::Buffers::WeightTerms& wt = buf.weights;
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
-  const bool same_weights = wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) &&
-                            buf.length >= L && std::memcmp(wt.time.data(), t, bytes) == 0 &&
-                            std::memcmp(wt.weight.data(), w, bytes) == 0;
+  const bool same_weights =
+      wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) && buf.length >= L &&
+      std::memcmp(wt.time.data(), t, bytes) == 0 && std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (!same_weights) {
     wt.points = 0;
     // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so
@@ -412,8 +416,9 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     const double tr = H11 + H22;
     // The smaller eigenvalue of H is at least a = regular_eigenvalue W when
     // a <= tr / 2 and a^2 - tr a + det >= 0 (with a margin for rounding).
-    const bool regular = std::isfinite(est) && std::isfinite(vn2) && tr >= 2 * l_regular &&
-                         (l_regular * l_regular - tr * l_regular) + det >= 16 * u * (tr * l_regular + std::fabs(det));
+    const bool regular =
+        std::isfinite(est) && std::isfinite(vn2) && tr >= 2 * l_regular &&
+        (l_regular * l_regular - tr * l_regular) + det >= 16 * u * (tr * l_regular + std::fabs(det));
     if (regular) {
       any_regular = true;
       rho2_max = std::max(rho2_max, rho2);

@@ -34,8 +34,8 @@ struct ScreenWorkspace::Buffers {
   // FFTs of w d^m and of the centred values times d^m (order 0 alone for
   // equally spaced epochs).
   std::vector<std::unique_ptr<fftw_complex, FftArrayFree>> weight_out, value_out;
-  std::vector<double> estimate;  // per grid point
-  std::vector<double> bound;     // |direct CCE - estimate| <= bound
+  std::vector<double> estimate;      // per grid point
+  std::vector<double> bound;         // |direct CCE - estimate| <= bound
   std::vector<unsigned char> exact;  // grid points that get the exact fit
 
   // What depends only on the epochs and the weights (the weights' FFT in

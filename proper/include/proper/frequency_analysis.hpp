@@ -18,13 +18,13 @@ namespace proper {
 
 // Every switch of the analysis, in one place.
 struct AnalysisOptions {
-  int max_terms = 10;              // terms per signal at most
+  int max_terms = 10;                // terms per signal at most
   double relative_threshold = 1e-3;  // stop when a new term's amplitude < this x the first's
-  int pad_factor = 4;              // FFT grid at least this many times the series' grid
-  bool hann_fit = false;           // weights of the joint fit: Hann window (true) or uniform
-  int max_iterations = 40;         // per joint fit
-  std::int32_t min_samples = 16;   // shorter series are not analysed
-  double min_separation = 0.05;    // resolution widths 1/T: closer terms count as one
+  int pad_factor = 4;                // FFT grid at least this many times the series' grid
+  bool hann_fit = false;             // weights of the joint fit: Hann window (true) or uniform
+  int max_iterations = 40;           // per joint fit
+  std::int32_t min_samples = 16;     // shorter series are not analysed
+  double min_separation = 0.05;      // resolution widths 1/T: closer terms count as one
 };
 
 struct AnalysisWorkspace {
@@ -35,8 +35,7 @@ struct AnalysisWorkspace {
 
 // Terms found in the frame, strongest first; empty when the series is too
 // short or vanishes.
-std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& options,
-                                 AnalysisWorkspace& ws);
+std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& options, AnalysisWorkspace& ws);
 
 // The fit's weights for a frame under the options.
 const std::vector<double>& fit_weights(const SignalFrame& f, const AnalysisOptions& options,
@@ -44,7 +43,7 @@ const std::vector<double>& fit_weights(const SignalFrame& f, const AnalysisOptio
 
 // The strongest term of `residual` (windowed amplitude maximum), amplitude
 // from the windowed Fourier sum. Exposed for tests.
-Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& residual,
-                    int pad_factor, AnalysisWorkspace& ws);
+Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& residual, int pad_factor,
+                    AnalysisWorkspace& ws);
 
 }  // namespace proper

@@ -14,8 +14,8 @@
 namespace proper {
 
 struct Term {
-  double omega = 0;                    // radians per time unit; 2 pi x frequency
-  std::complex<double> amplitude{};    // c, at the frame's t_ref
+  double omega = 0;                  // radians per time unit; 2 pi x frequency
+  std::complex<double> amplitude{};  // c, at the frame's t_ref
 };
 
 struct FitWorkspace {
@@ -25,7 +25,7 @@ struct FitWorkspace {
 };
 
 struct FitOutcome {
-  double cost = 0;       // sum_k w_k |r_k|^2 at the end
+  double cost = 0;  // sum_k w_k |r_k|^2 at the end
   int iterations = 0;
   bool converged = false;
 };

@@ -20,23 +20,23 @@ inline constexpr double arcsec_per_turn = 1296000.0;
 struct ProperOptions {
   AnalysisOptions analysis;
   FundamentalTable fundamentals = default_fundamentals();
-  double years_per_unit = 1.0;       // history time unit in years
-  int windows = 5;                   // running windows for the uncertainties
-  double window_fraction = 0.5;      // each window spans this fraction of the span
-  double frequency_factor = 3.0;     // uncertainty = factor x spread over the windows
+  double years_per_unit = 1.0;    // history time unit in years
+  int windows = 5;                // running windows for the uncertainties
+  double window_fraction = 0.5;   // each window spans this fraction of the span
+  double frequency_factor = 3.0;  // uncertainty = factor x spread over the windows
   double amplitude_factor = 5.0;
-  double tolerance = 0.05;           // arcsec/yr, naming a term after a frequency
-  double unresolved_widths = 1.0;    // see flag_unresolved
+  double tolerance = 0.05;         // arcsec/yr, naming a term after a frequency
+  double unresolved_widths = 1.0;  // see flag_unresolved
 };
 
 struct FoundTerm {
-  double cycles = 0;            // frequency, cycles per year
-  double arcsec = 0;            // frequency, arcsec/yr
-  double amplitude = 0;         // |c|: dimensionless for z, degrees for zeta
-  double phase = 0;             // degrees in [0, 360), of the term at t = 0 of the history
-  double sigma_arcsec = 0;      // NaN when fewer than two windows could be fitted
+  double cycles = 0;        // frequency, cycles per year
+  double arcsec = 0;        // frequency, arcsec/yr
+  double amplitude = 0;     // |c|: dimensionless for z, degrees for zeta
+  double phase = 0;         // degrees in [0, 360), of the term at t = 0 of the history
+  double sigma_arcsec = 0;  // NaN when fewer than two windows could be fitted
   double sigma_amplitude = 0;
-  std::string label;            // "free", "g5", "2g6-g5", "-" (unnamed)
+  std::string label;  // "free", "g5", "2g6-g5", "-" (unnamed)
 };
 
 struct SignalResult {
@@ -48,11 +48,11 @@ struct SignalResult {
 struct ProperElements {
   std::int32_t object = 0;
   std::int32_t samples = 0;
-  double mean_a = 0;             // AU, over the object's records
-  double e_p = 0, i_p = 0;       // amplitudes of the free terms (i_p in degrees); NaN if none
-  double g = 0, s = 0;           // arcsec/yr; NaN if none
+  double mean_a = 0;        // AU, over the object's records
+  double e_p = 0, i_p = 0;  // amplitudes of the free terms (i_p in degrees); NaN if none
+  double g = 0, s = 0;      // arcsec/yr; NaN if none
   double sigma_e = 0, sigma_i = 0, sigma_g = 0, sigma_s = 0;
-  std::int32_t flag = 0;         // z's bits | zeta's bits << zeta_flag_shift
+  std::int32_t flag = 0;  // z's bits | zeta's bits << zeta_flag_shift
   SignalResult z, zeta;
 };
 

@@ -20,8 +20,8 @@ struct PlantedTerm {
 
 struct PlantedObject {
   std::int32_t number = 0;
-  double a = 0;                       // AU
-  PlantedTerm free_z, free_zeta;      // g, e_p; s, i_p
+  double a = 0;                   // AU
+  PlantedTerm free_z, free_zeta;  // g, e_p; s, i_p
   std::vector<PlantedTerm> forced_z, forced_zeta;
   std::int32_t last_epoch = 0;        // drop-out: records up to this epoch only (0-based)
   std::vector<std::int32_t> missing;  // epochs without a record (gaps), increasing
@@ -41,10 +41,10 @@ struct ModelSettings {
   std::vector<double> forced_e_low = {0.01, 0.005}, forced_e_high = {0.04, 0.03};
   std::vector<double> forced_s = {-26.348, -17.755};
   std::vector<double> forced_i_low = {0.3, 0.05}, forced_i_high = {1.5, 0.3};
-  double e_noise = 2e-5;               // per component of z
-  double i_noise = 1e-4;               // degrees, per component of zeta
-  double dropout_fraction = 0;         // objects that drop out after 60..100 % of the epochs
-  double gap_fraction = 0;             // objects with missing epochs (1 % of their epochs)
+  double e_noise = 2e-5;        // per component of z
+  double i_noise = 1e-4;        // degrees, per component of zeta
+  double dropout_fraction = 0;  // objects that drop out after 60..100 % of the epochs
+  double gap_fraction = 0;      // objects with missing epochs (1 % of their epochs)
 };
 
 struct ModelHistory {

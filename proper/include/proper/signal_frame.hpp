@@ -13,22 +13,22 @@ inline constexpr double two_pi = 6.283185307179586;
 
 // Samples of z = k + i h or zeta = q + i p of one object, times increasing.
 struct ComplexSignal {
-  std::vector<double> t;                      // sample times, history unit
+  std::vector<double> t;  // sample times, history unit
   std::vector<std::complex<double>> value;
-  std::vector<std::int32_t> index;            // epoch of each sample, increasing
+  std::vector<std::int32_t> index;  // epoch of each sample, increasing
 };
 
 struct SignalFrame {
-  std::int32_t n = 0;                         // samples
-  double t_ref = 0;                           // middle of the span: t = t_ref + u
-  double span = 0;                            // T = last time - first time
-  std::vector<double> u;                      // t - t_ref
-  std::vector<double> hann;                   // 1 + cos(2 pi u / T), normalised to sum 1
-  std::vector<std::complex<double>> z;        // the signal
-  std::vector<std::int32_t> grid;             // index - first index: position on the FFT grid
-  std::int32_t grid_length = 0;               // last grid position + 1
-  double step = 0;                            // grid step in time: span / (grid_length - 1)
-  bool uniform = false;                       // every t lies on t_first + grid * step
+  std::int32_t n = 0;                   // samples
+  double t_ref = 0;                     // middle of the span: t = t_ref + u
+  double span = 0;                      // T = last time - first time
+  std::vector<double> u;                // t - t_ref
+  std::vector<double> hann;             // 1 + cos(2 pi u / T), normalised to sum 1
+  std::vector<std::complex<double>> z;  // the signal
+  std::vector<std::int32_t> grid;       // index - first index: position on the FFT grid
+  std::int32_t grid_length = 0;         // last grid position + 1
+  double step = 0;                      // grid step in time: span / (grid_length - 1)
+  bool uniform = false;                 // every t lies on t_first + grid * step
 };
 
 // Builds the frame of samples [first, last) of a signal.

@@ -13,12 +13,12 @@ namespace proper {
 
 // Flag bits of one signal (z: as they stand; zeta: shifted by 4 bits).
 enum FreeTermFlag : std::int32_t {
-  flag_ambiguous = 1,   // another unnamed term within the uncertainties of the free term
-                        // (frequency or amplitude): which one is free is not clear
+  flag_ambiguous = 1,         // another unnamed term within the uncertainties of the free term
+                              // (frequency or amplitude): which one is free is not clear
   flag_forced_strongest = 2,  // the strongest term is a forced one
-  flag_unresolved = 4,  // the free frequency lies within the resolution width(s) of a
-                        // fundamental frequency: the span is too short to part them
-  flag_no_free = 8,     // no free term: every term named as forced, or none found
+  flag_unresolved = 4,        // the free frequency lies within the resolution width(s) of a
+                              // fundamental frequency: the span is too short to part them
+  flag_no_free = 8,           // no free term: every term named as forced, or none found
 };
 inline constexpr int zeta_flag_shift = 4;
 
@@ -30,9 +30,9 @@ struct TermEstimate {
 };
 
 struct IdentificationRules {
-  double tolerance = 0.05;        // arcsec/yr: a term this close to a frequency takes its name
-  double resolution = 0;          // arcsec/yr: 1/T of the span
-  double unresolved_widths = 1;   // flag_unresolved within this many resolution widths
+  double tolerance = 0.05;          // arcsec/yr: a term this close to a frequency takes its name
+  double resolution = 0;            // arcsec/yr: 1/T of the span
+  double unresolved_widths = 1;     // flag_unresolved within this many resolution widths
   double combination_share = 0.25;  // a combination is named only below this share of
                                     // the strongest fundamental term's amplitude
 };

@@ -62,8 +62,8 @@ struct CentralTables {
 // (text_layer::ProgramError "<context><name(index)> cannot be sampled: ...",
 // or the refusal of refuse_non_finite_potential).
 int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int index), const double* mass,
-                     int np, int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
-                     CentralTables& R);
+                     int np, int ns, const double* hill_radius, std::string_view context,
+                     OrbitSamples& samples, CentralTables& R);
 
 // Names of nine orbits for refusals: "the body", "the body's copy with
 // e + step", ..., "the body's copy with P - step" in the index order above,

@@ -21,7 +21,8 @@ bool samples_coincide(const OrbitSamples& samples, int first_body_slot, int copi
 // coincidence of samples when there is one, otherwise the function itself.
 // Returns when every value is finite.
 void refuse_non_finite_potential(const CopyPlanetTable& R, int copies, int np, const OrbitSamples& samples,
-                                 int first_body_slot, int first_planet_slot, int ns, std::string_view context);
+                                 int first_body_slot, int first_planet_slot, int ns,
+                                 std::string_view context);
 
 // The same for a sum over the planets (the level map's value at one point).
 void refuse_non_finite_total(double total, int np, const OrbitSamples& samples, int body_slot,

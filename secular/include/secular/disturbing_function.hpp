@@ -39,8 +39,7 @@ std::array<SecularOrbit, body_copies> displace_body(const SecularOrbit& body);
 // samples: k^2 S m_p / (ns ns), where S is the double sum of 1/distance taken
 // body sample outermost, then copy, planet and planet sample. Direct part
 // only. Order fixed: see EXACTNESS.
-void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns,
-                       CopyPlanetTable& R);
+void secular_potential(const OrbitSamples& samples, const double* mass, int np, int ns, CopyPlanetTable& R);
 
 // The same, watching for close approaches: returns the encounter flag, the
 // planet number (1 for the first) of the last pair, in that loop order,
@@ -68,8 +67,8 @@ struct SecularRates {
 // nominal body, central mass M0 in solar masses. Order fixed: see
 // EXACTNESS. Singular at e = 0 and sin i = 0, where the IEEE values are
 // returned as they come out.
-SecularRates secular_rates(const PotentialSlopes& slopes, double a, double e, double i,
-                           double central_mass, double days_per_unit);
+SecularRates secular_rates(const PotentialSlopes& slopes, double a, double e, double i, double central_mass,
+                           double days_per_unit);
 
 // The same equations per Julian century, with q = eta/G and i/2 formed as
 // i*0.5: another grouping of the same terms, so other last bits. Order

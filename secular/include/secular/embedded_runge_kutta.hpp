@@ -34,8 +34,8 @@ struct EmbeddedPair {
   int lower_order;  // q of the step-size rule
   std::array<double, max_rk_stages> c;
   std::array<std::array<double, max_rk_stages>, max_rk_stages> a;  // a[stage][earlier stage]
-  std::array<double, max_rk_stages> b;        // the solution (higher order)
-  std::array<double, max_rk_stages> b_error;  // higher minus lower order weights
+  std::array<double, max_rk_stages> b;                             // the solution (higher order)
+  std::array<double, max_rk_stages> b_error;                       // higher minus lower order weights
   // The dense output's fifth term, h sum d_s k_s; all zero: cubic Hermite.
   std::array<double, max_rk_stages> dense;
 };

@@ -81,7 +81,7 @@ int default_sum_threads();
 // The fast form on one path with a given number of threads; with one thread
 // no parallel region is entered. hill_radius null: no watch (the result is
 // then {-1, -1}).
-CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius, CopyPlanetTable& sums,
-                                       SumPath path, int threads);
+CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius,
+                                       CopyPlanetTable& sums, SumPath path, int threads);
 
 }  // namespace secular

@@ -35,7 +35,7 @@ double level_potential_without_k2(const OrbitSamples& samples, const double* mas
 
 // The same on a given path and number of threads (the form above takes
 // chosen_sum_path() and default_sum_threads()).
-double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns, SumPath path,
-                                     int threads);
+double level_potential_without_k2_on(const OrbitSamples& samples, const double* mass, int np, int ns,
+                                     SumPath path, int threads);
 
 }  // namespace secular

@@ -15,11 +15,11 @@ namespace secular {
 inline constexpr std::int32_t level_last_perihelion_argument = 180;  // degrees
 
 struct LevelPoint {
-  std::int32_t w;   // argument of perihelion, whole degrees
-  std::int32_t l;   // eccentricity index: e = l * 0.01; -1 for a block without grid lines
+  std::int32_t w;     // argument of perihelion, whole degrees
+  std::int32_t l;     // eccentricity index: e = l * 0.01; -1 for a block without grid lines
   SecularOrbit body;  // the grid orbit: a and N as read, e, i and P = N + w
-  double r_total;   // sum over the planets of m_p <1/distance>, without k^2
-  bool refused;     // the sampling kernel refused the grid orbit; r_total unset
+  double r_total;     // sum over the planets of m_p <1/distance>, without k^2
+  bool refused;       // the sampling kernel refused the grid orbit; r_total unset
 };
 
 // Eccentricities per block: the number of l = 0, 1, ... before the first

@@ -19,10 +19,10 @@ namespace secular {
 // kernel refuses anything else instead of looping for ever.
 struct SamplingFault : std::runtime_error {
   enum class Reason {
-    non_finite_element,  // an element is NaN or infinite
+    non_finite_element,      // an element is NaN or infinite
     eccentricity_too_large,  // |e| >= 1
-    kepler_step_limit,  // the substitution did not settle within its step limit
-    anomaly_out_of_reach,  // whole turns are lost in the rounding of the mean anomaly
+    kepler_step_limit,       // the substitution did not settle within its step limit
+    anomaly_out_of_reach,    // whole turns are lost in the rounding of the mean anomaly
   };
   Reason reason;
   explicit SamplingFault(Reason reason);
@@ -55,14 +55,15 @@ double solve_kepler(double M, double e);
 // the mean longitudes (j/ns)*2pi, j = 1..ns: r = a (1 - e cos E), the true
 // anomaly from cos f = (cos E - e) / (1 - e cos E), and the heliocentric
 // position from r, the argument of latitude and the node and inclination
-// (Murray & Dermott 1999, Eq. 2.122). Order fixed: see EXACTNESS. Reads nothing but its arguments, so slots can be
-// filled in any order. Throws SamplingFault for an orbit it cannot sample;
-// the slot is then left partly written.
+// (Murray & Dermott 1999, Eq. 2.122). Order fixed: see EXACTNESS. Reads nothing but its arguments, so slots
+// can be filled in any order. Throws SamplingFault for an orbit it cannot sample; the slot is then left
+// partly written.
 void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples);
 
 // The same for samples k_begin..k_end-1 only (each sample depends on nothing
 // but the orbit and its number), so that a ring can be filled in parts.
-void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end, OrbitSamples& samples);
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
+                       OrbitSamples& samples);
 
 // The reason a fault gives, in words ("an element is not finite", ...).
 const char* describe(SamplingFault::Reason reason);

@@ -16,7 +16,6 @@ CloseApproach add_inverse_distances_watched_plain(const RingPairs& rings, const 
                                                   CopyPlanetTable& sums);
 
 // level_potential_without_k2 from the plain loop.
-double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np,
-                                        int ns);
+double level_potential_without_k2_plain(const OrbitSamples& samples, const double* mass, int np, int ns);
 
 }  // namespace secular

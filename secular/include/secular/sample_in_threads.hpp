@@ -11,7 +11,7 @@ namespace secular {
 // region). The samples are those of sample_orbit. Returns false when the
 // kernel refused some sample; the caller then samples the orbits one by one
 // with sample_orbit to meet the same refusal in the same order.
-bool sample_orbits_in_threads(const SecularOrbit* orbits, int count, int first_slot, int ns, OrbitSamples& samples,
-                              int threads);
+bool sample_orbits_in_threads(const SecularOrbit* orbits, int count, int first_slot, int ns,
+                              OrbitSamples& samples, int threads);
 
 }  // namespace secular

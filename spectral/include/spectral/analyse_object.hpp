@@ -15,32 +15,31 @@
 namespace spectral {
 
 struct ObjectReport {
-  std::int32_t object = 0;        // object number
-  std::int32_t length = 0;        // n, samples in the series
-  double frequency_error = 0;     // grid step / 10
-  double line_width = 0;          // 2 / T
-  double nyquist = 0;             // 0.5 / (t_2 - t_1), first two epochs of the file
+  std::int32_t object = 0;          // object number
+  std::int32_t length = 0;          // n, samples in the series
+  double frequency_error = 0;       // grid step / 10
+  double line_width = 0;            // 2 / T
+  double nyquist = 0;               // 0.5 / (t_2 - t_1), first two epochs of the file
   std::vector<SpectralLine> lines;  // accepted lines, lowest frequency first
-  GridFitCount fits;              // how the grid was scanned (not written)
+  GridFitCount fits;                // how the grid was scanned (not written)
 };
 
 // Everything the analysis of one object writes, sized once for the longest
 // series of the history and refilled per object.
 struct AnalysisWorkspace {
-  FitSeries series;          // time holds every epoch time
+  FitSeries series;  // time holds every epoch time
   FitScratch scratch;
-  std::vector<double> x;     // the series of the object being analysed
-  std::vector<double> cce;   // CCE per grid point
+  std::vector<double> x;    // the series of the object being analysed
+  std::vector<double> cce;  // CCE per grid point
   ObjectReport report;
-  GridScanOptions scan;      // direct or screened grid values (the same lines)
-  ScreenWorkspace screen;    // the screen's buffers
+  GridScanOptions scan;    // direct or screened grid values (the same lines)
+  ScreenWorkspace screen;  // the screen's buffers
 
   explicit AnalysisWorkspace(const SeriesHistory& history);
 };
 
 // Analyses row `row` into work.report. Nothing is carried over from an
 // earlier object.
-const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row,
-                                   AnalysisWorkspace& work);
+const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row, AnalysisWorkspace& work);
 
 }  // namespace spectral

@@ -9,12 +9,12 @@
 namespace spectral {
 
 struct FitSeries {
-  std::int32_t count = 0;               // n, samples in use
-  std::vector<double> time;             // t_1..t_n, epoch times of the history
-  std::vector<double> weighted_value;   // y_i = w_i * x_i
-  std::vector<double> weight;           // w_i, normalised to sum 1
-  double two_pi = 6.283185307179586;    // 2 pi; order fixed: see EXACTNESS
-  double weighted_mean = 0;             // vm = sum of y_i
+  std::int32_t count = 0;              // n, samples in use
+  std::vector<double> time;            // t_1..t_n, epoch times of the history
+  std::vector<double> weighted_value;  // y_i = w_i * x_i
+  std::vector<double> weight;          // w_i, normalised to sum 1
+  double two_pi = 6.283185307179586;   // 2 pi; order fixed: see EXACTNESS
+  double weighted_mean = 0;            // vm = sum of y_i
   // Reduce the angles by the library's std::fmod even for the programs'
   // 2 pi (the same bits, about twice the time of a fit): the scan as it was
   // first written, kept as the reference that benchmarks time.

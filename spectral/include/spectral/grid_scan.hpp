@@ -25,9 +25,9 @@ struct GridScanOptions {
 
 // What the scan of one object did, for tests and benchmarks.
 struct GridFitCount {
-  bool screened = false;         // false: the direct scan (chosen or fallen back to)
-  std::int32_t grid_fits = 0;    // exact fosyl calls at grid points
-  std::int32_t refined_fits = 0; // fosyl calls at refined peak frequencies
+  bool screened = false;          // false: the direct scan (chosen or fallen back to)
+  std::int32_t grid_fits = 0;     // exact fosyl calls at grid points
+  std::int32_t refined_fits = 0;  // fosyl calls at refined peak frequencies
 };
 
 // The screen's buffers (FFT arrays, estimates and bounds), one per thread,

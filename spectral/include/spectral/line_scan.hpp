@@ -76,8 +76,7 @@ void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_a
         // Vertex of the parabola through (f2, c2), (f1, c1), (fk, ck); order
         // fixed: see EXACTNESS.
         const double R = (c1 - c2) / (ck - c1);
-        const double fp = 0.5 * (R * (fk * fk - f1 * f1) - (f1 * f1 - f2 * f2)) /
-                          (R * (fk - f1) - (f1 - f2));
+        const double fp = 0.5 * (R * (fk * fk - f1 * f1) - (f1 * f1 - f2 * f2)) / (R * (fk - f1) - (f1 - f2));
         const FitResult fit = fit_at(fp);
         const double cp = fit_cce(fit, grid);
         if (cp >= accept_threshold) {
