@@ -173,6 +173,29 @@ def _is_blank(text):
     return text.strip() == ""
 
 
+def _header_runs(path, header, parse, orphan, skip=lambda text: False):
+    """The runs of a file where each run starts at one header line: the rows
+    parse() makes of the lines after it (lines skip() accepts are passed
+    over); a record before the first header is an error saying orphan."""
+    lines = _Lines(path)
+    runs, rows = [], None
+    for number, text in enumerate(lines.lines, 1):
+        if header(text):
+            if rows is not None:
+                runs.append(rows)
+            rows = []
+        elif skip(text):
+            continue
+        elif rows is None:
+            raise lines.error(number, orphan)
+        else:
+            rows.append(parse(lines, number, text))
+    if rows is not None:
+        runs.append(rows)
+    lines.warn_overflows()
+    return runs
+
+
 # ---- trkNNNN.dat (trackcopy) --------------------------------------------------
 
 _TRACK = _Layout([("t", 14, "f"), ("a", 12, "f"), ("e", 9, "f"), ("i", 7, "f"), ("node", 7, "f"),
@@ -183,24 +206,13 @@ _TRACK = _Layout([("t", 14, "f"), ("a", 12, "f"), ("e", 9, "f"), ("i", 7, "f"), 
 def read_track(path):
     """trkNNNN.dat: one run per header line; columns t, a (AU), e, i, node,
     argper, M (degrees), object, k, h, q, p (q, p in degrees)."""
-    lines = _Lines(path)
-    runs, rows = [], None
-    for number, text in enumerate(lines.lines, 1):
+    def header(text):
         s = text.strip()
-        if s.startswith("t ") and "argper" in s:
-            if rows is not None:
-                runs.append(_TRACK.array(rows))
-            rows = []
-        elif s == "" and text == "":
-            continue
-        else:
-            if rows is None:
-                raise lines.error(number, "a record before the header line")
-            rows.append(_TRACK.parse(lines, number, text))
-    if rows is not None:
-        runs.append(_TRACK.array(rows))
-    lines.warn_overflows()
-    return runs
+        return s.startswith("t ") and "argper" in s
+
+    return [_TRACK.array(rows) for rows in
+            _header_runs(path, header, _TRACK.parse, "a record before the header line",
+                         skip=lambda text: text == "")]
 
 
 # ---- eccpeaks.sal, incpeaks.sal -----------------------------------------------
@@ -214,21 +226,9 @@ def read_peaks(path):
     """eccpeaks.sal or incpeaks.sal: one run per header record; columns object,
     line (1, 2, ... within the object), fx1e6 (frequency x 10^6), cce, c1 (the
     constant term), amplitude, and frequency (cycles per time unit)."""
-    lines = _Lines(path)
-    runs, rows = [], None
-    for number, text in enumerate(lines.lines, 1):
-        if text.split()[:2] == ["Nobj", "Nf"]:
-            if rows is not None:
-                runs.append(_PEAKS.array(rows))
-            rows = []
-        else:
-            if rows is None:
-                raise lines.error(number, "a line record before the header record")
-            rows.append(_PEAKS.parse(lines, number, text))
-    if rows is not None:
-        runs.append(_PEAKS.array(rows))
-    lines.warn_overflows()
-    return runs
+    return [_PEAKS.array(rows) for rows in
+            _header_runs(path, lambda text: text.split()[:2] == ["Nobj", "Nf"], _PEAKS.parse,
+                         "a line record before the header record")]
 
 
 # ---- eccpeaks.det, incpeaks.det -----------------------------------------------
