@@ -44,6 +44,13 @@ struct Setup {
   }
 };
 
+// The rings of the body's displaced copies, 400 samples each, beside the planets'.
+void sample_body_copies(Setup& setup) {
+  const auto copies =
+      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+}
+
 void set_rate(benchmark::State& state, double inverse_distances_per_iteration) {
   state.counters["time_per_inverse_distance"] =
       benchmark::Counter(inverse_distances_per_iteration,
@@ -52,9 +59,7 @@ void set_rate(benchmark::State& state, double inverse_distances_per_iteration) {
 
 void BM_secular_potential(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
-  const auto copies =
-      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
-  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  sample_body_copies(setup);
   CopyPlanetTable R{};
   const bool watched = state.range(0) != 0;
   for (auto _ : state) {
@@ -72,9 +77,7 @@ BENCHMARK(BM_secular_potential)->Arg(0)->Arg(1)->ArgNames({"watched"})->Unit(ben
 
 void BM_secular_potential_plain_loop(benchmark::State& state) {
   Setup setup(first_planet_slot, 400);
-  const auto copies =
-      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
-  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  sample_body_copies(setup);
   const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
   for (auto _ : state) {
     CopyPlanetTable sums{};
@@ -96,9 +99,7 @@ void BM_double_sum_path(benchmark::State& state) {
     return;
   }
   Setup setup(first_planet_slot, 400);
-  const auto copies =
-      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
-  for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, 400, *setup.samples);
+  sample_body_copies(setup);
   const RingPairs rings{setup.samples.get(), body_slot, body_copies, first_planet_slot, 8, 400, 0, 400};
   for (auto _ : state) {
     CopyPlanetTable sums{};
