@@ -68,22 +68,32 @@ const suite_bench::GeneratedInput& history() {
   return input;
 }
 
+// One pass over the history: opened, its header skipped, the epochs read by
+// pass(io, block, record), closed.
+template <class Pass>
+void over_history(text_layer::Dialect dialect, Pass pass) {
+  text_layer::TextLayer io(dialect);
+  orbit_history::open_history(io);
+  orbit_history::skip_history_header(io);
+  orbit_history::EpochBlock block;
+  orbit_history::ObjectElements record;
+  pass(io, block, record);
+  orbit_history::close_history(io);
+}
+
 void read_history(benchmark::State& state, text_layer::Dialect dialect) {
   const suite_bench::InDirectory here(history().dir());
   double checksum = 0;
   for (auto _ : state) {
-    text_layer::TextLayer io(dialect);
-    orbit_history::open_history(io);
-    orbit_history::skip_history_header(io);
-    orbit_history::EpochBlock block;
-    orbit_history::ObjectElements record;
-    while (orbit_history::read_epoch_record(io, block)) {
-      for (int r = 0; r < block.n; ++r) {
-        orbit_history::read_object_record(io, record);
-        checksum += record.elements.e;
+    over_history(dialect, [&](text_layer::TextLayer& io, orbit_history::EpochBlock& block,
+                              orbit_history::ObjectElements& record) {
+      while (orbit_history::read_epoch_record(io, block)) {
+        for (int r = 0; r < block.n; ++r) {
+          orbit_history::read_object_record(io, record);
+          checksum += record.elements.e;
+        }
       }
-    }
-    orbit_history::close_history(io);
+    });
   }
   benchmark::DoNotOptimize(checksum);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
@@ -100,13 +110,10 @@ void read_history_in_one_call(benchmark::State& state, text_layer::Dialect diale
   orbit_history::EpochReading how;
   how.threads = omp_get_max_threads();
   for (auto _ : state) {
-    text_layer::TextLayer io(dialect);
-    orbit_history::open_history(io);
-    orbit_history::skip_history_header(io);
-    orbit_history::EpochBlock block;
-    orbit_history::ObjectElements record;
-    orbit_history::read_epochs(io, block, record, sum, how);
-    orbit_history::close_history(io);
+    over_history(dialect, [&](text_layer::TextLayer& io, orbit_history::EpochBlock& block,
+                              orbit_history::ObjectElements& record) {
+      orbit_history::read_epochs(io, block, record, sum, how);
+    });
   }
   benchmark::DoNotOptimize(sum.checksum);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
