@@ -4,11 +4,15 @@
 
 namespace spectral {
 
-void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid, std::span<double> cce) {
+std::int32_t fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
+                          std::span<double> cce) {
+  std::int32_t fits = 0;
   for (std::int32_t k = 0; k < grid.points; ++k) {
     if (grid_point_skipped(grid, k)) continue;
     cce[static_cast<std::size_t>(k)] = fit_cce(fosyl(series, grid_frequency(grid, k), scratch), grid);
+    ++fits;
   }
+  return fits;
 }
 
 GridFitCount grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
@@ -18,8 +22,7 @@ GridFitCount grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGr
       screened_grid_cce(series, scratch, grid, screen, cce, count)) {
     return count;
   }
-  fit_grid_cce(series, scratch, grid, cce);
-  for (std::int32_t k = 0; k < grid.points; ++k) count.grid_fits += grid_point_skipped(grid, k) ? 0 : 1;
+  count.grid_fits = fit_grid_cce(series, scratch, grid, cce);
   return count;
 }
 

@@ -12,8 +12,10 @@
 namespace spectral {
 
 // Fills cce[k] = (Q - vm^2) / var of the fit at f_k for every grid point
-// that is not skipped; skipped points are left as they are.
-void fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid, std::span<double> cce);
+// that is not skipped; skipped points are left as they are. Returns the
+// number of fits made.
+std::int32_t fit_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanGrid& grid,
+                          std::span<double> cce);
 
 // The same values where a decision may depend on them, by the chosen method:
 // the screened scan falls back to fit_grid_cce where its screen does not
