@@ -231,6 +231,19 @@ inline void taylor_sum(const std::vector<std::unique_ptr<fftw_complex, FftArrayF
   }
 }
 
+// The FFTs of x d^m into out[m], m = 0..orders: x is the first n values of
+// `in`, zero-padded here to L, and is multiplied by d in place order by order.
+void transform_orders(fftw_plan plan, double* in, std::int32_t n, int L, const double* dev, int orders,
+                      const std::vector<std::unique_ptr<fftw_complex, FftArrayFree>>& out) {
+  std::fill(in + n, in + L, 0.0);
+  for (int m = 0; m <= orders; ++m) {
+    if (m > 0) {
+      for (std::int32_t j = 0; j < n; ++j) in[j] *= dev[j];
+    }
+    fftw_execute_dft_r2c(plan, in, out[static_cast<std::size_t>(m)].get());
+  }
+}
+
 }  // namespace
 
 bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
@@ -311,13 +324,7 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   if (wt.orders_done < orders) {
     double* win = buf.weight_in.get();
     for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
-    std::fill(win + n, win + L, 0.0);
-    for (int m = 0; m <= orders; ++m) {
-      if (m > 0) {
-        for (std::int32_t j = 0; j < n; ++j) win[j] *= dev[j];
-      }
-      fftw_execute_dft_r2c(plan, win, buf.weight_out[static_cast<std::size_t>(m)].get());
-    }
+    transform_orders(plan, win, n, L, dev, orders, buf.weight_out);
     wt.orders_done = orders;
   }
 
@@ -332,13 +339,7 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     yc_abs += std::fabs(yc);
     yc_sq += yc * yc;
   }
-  std::fill(yin + n, yin + L, 0.0);
-  for (int m = 0; m <= orders; ++m) {
-    if (m > 0) {
-      for (std::int32_t j = 0; j < n; ++j) yin[j] *= dev[j];
-    }
-    fftw_execute_dft_r2c(plan, yin, buf.value_out[static_cast<std::size_t>(m)].get());
-  }
+  transform_orders(plan, yin, n, L, dev, orders, buf.value_out);
   const fftw_complex* Wf = buf.weight_out[0].get();
   const fftw_complex* Yf = buf.value_out[0].get();
 
