@@ -284,8 +284,9 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     }
     // The long double deviations are good to a few of its roundings; the
     // rounded ones within u more.
-    wt.dev_error = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta))) + 2 * u * dev_max;
-    wt.dev_max = dev_max * (1 + 1e-12) + static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
+    const double dev_rounding = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
+    wt.dev_error = dev_rounding + 2 * u * dev_max;
+    wt.dev_max = dev_max * (1 + 1e-12) + dev_rounding;
     wt.t_max = t_max;
     long double weight_sum = 0;
     double w_sq = 0;
