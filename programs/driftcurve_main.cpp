@@ -61,7 +61,7 @@ void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples&
                                default_sum_threads()))
     return;
   // Refused somewhere: one copy after the other meets the first refusal.
-  const std::string context = "step " + number_text(step) + " (t = " + number_text(t) + " years): ";
+  const std::string context = programs::step_context(step, t);
   for (int c = 0; c < body_copies; ++c)
     sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, samples, context, body_copy_name(c));
 }
