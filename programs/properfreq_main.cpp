@@ -1,7 +1,6 @@
 // properfreq: proper elements and proper frequencies (e_p, g; i_p, s) of every
 // object of orbitas.sal from the complex signals z and zeta.
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 #include "program_help.hpp"
@@ -17,10 +16,7 @@ bool take(const programs::ParsedOptions& o, std::string_view option, T& out, T l
   T x{};
   const auto r = std::from_chars(v->data(), v->data() + v->size(), x);
   if (r.ec != std::errc() || r.ptr != v->data() + v->size() || !(x >= low && x <= high)) {
-    std::fflush(stdout);
-    const std::string text = "properfreq: bad value '" + *v + "' for " + std::string(option) +
-                             "\nTry 'properfreq --help' for more information.\n";
-    std::fputs(text.c_str(), stderr);
+    programs::refuse_option(programs::properfreq_help(), "bad value '" + *v + "' for " + std::string(option));
     return false;
   }
   out = x;
