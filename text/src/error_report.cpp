@@ -113,10 +113,8 @@ constexpr const char* carriage_return_hint =
 
 std::string TextLayer::error_report(const TextError& e) const {
   std::string hint;
-  if (e.unit >= 0 && e.unit < static_cast<int>(units_.size())) {
-    const Unit* u = units_[static_cast<std::size_t>(e.unit)].get();
-    if (u && u->reading && !u->standard && carriage_return_line_ends(u->fd)) hint = carriage_return_hint;
-  }
+  if (const Unit* u = find(e.unit); u && u->reading && !u->standard && carriage_return_line_ends(u->fd))
+    hint = carriage_return_hint;
   std::string report;
   if (rules_of(dialect_).report == ReportShape::state_lines) {
     report = compact_error_line(e) + "\n";

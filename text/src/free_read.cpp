@@ -391,9 +391,7 @@ TextLayer::InputWindow TextLayer::input_window(int unit, std::size_t want) {
 }
 
 long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const {
-  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size())
-                      ? units_[static_cast<std::size_t>(unit)].get()
-                      : nullptr;
+  const Unit* u = find(unit);
   if (!u || !u->reading) return -1;
   std::size_t done = 0;
   while (done < bytes) {
@@ -409,9 +407,7 @@ long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t by
 }
 
 std::uint64_t TextLayer::input_size(int unit) const {
-  const Unit* u = unit >= 0 && unit < static_cast<int>(units_.size())
-                      ? units_[static_cast<std::size_t>(unit)].get()
-                      : nullptr;
+  const Unit* u = find(unit);
   struct stat st;
   if (!u || !u->reading || ::fstat(u->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<std::uint64_t>(st.st_size);

@@ -84,7 +84,7 @@ TextLayer::TextLayer(Dialect dialect) : dialect_(dialect) {
 
 TextLayer::~TextLayer() { close_all_quietly(); }
 
-TextLayer::Unit* TextLayer::find(int unit) {
+TextLayer::Unit* TextLayer::find(int unit) const {
   if (unit < 0 || unit >= static_cast<int>(units_.size())) return nullptr;
   return units_[static_cast<std::size_t>(unit)].get();
 }

@@ -129,7 +129,7 @@ class TextLayer {
 
  private:
   Unit& open_unit(int unit, bool for_reading);
-  Unit* find(int unit);
+  Unit* find(int unit) const;
   Unit& input(int unit);
   Unit& output(int unit);
   void flush_stdout();
