@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "secular/secular_constants.hpp"
 
@@ -101,19 +103,38 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
 
 void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
                        OrbitSamples& samples) {
-  check_orbit(orbit);
-  const double a = orbit.a, e = orbit.e, P = orbit.P;
-  const double cos_N = std::cos(orbit.N), sin_N = std::sin(orbit.N);
-  const double cos_i = std::cos(orbit.i), sin_i = std::sin(orbit.i);
-  const double p_minus_n = P - orbit.N;
-  double* xs = samples.x[slot].data();
-  double* ys = samples.y[slot].data();
-  double* zs = samples.z[slot].data();
-  for (int k = k_begin; k < k_end; ++k) {
-    const double j = static_cast<double>(k + 1);  // sample k sits at longitude (k+1)/ns turns
+  sample_orbit_part(orbit, slot, ns, k_begin, k_end, samples, chosen_kepler_path());
+}
+
+namespace {
+
+// What every sample of one ring shares.
+struct RingFrame {
+  double a, e, cos_N, sin_N, cos_i, sin_i, p_minus_n;
+  double *xs, *ys, *zs;
+  int ns;
+
+  RingFrame(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& samples)
+      : a(orbit.a),
+        e(orbit.e),
+        cos_N(std::cos(orbit.N)),
+        sin_N(std::sin(orbit.N)),
+        cos_i(std::cos(orbit.i)),
+        sin_i(std::sin(orbit.i)),
+        p_minus_n(orbit.P - orbit.N),
+        xs(samples.x[slot].data()),
+        ys(samples.y[slot].data()),
+        zs(samples.z[slot].data()),
+        ns(ns) {}
+
+  // Sample k sits at longitude (k+1)/ns turns.
+  double mean_anomaly(int k, double P) const {
+    const double j = static_cast<double>(k + 1);
     const double lambda = (j / static_cast<double>(ns)) * two_pi;
-    const double M = reduce_mean_anomaly(lambda - P);
-    const double E = solve_kepler(M, e);
+    return reduce_mean_anomaly(lambda - P);
+  }
+
+  void place(int k, double M, double E) const {
     const double cos_E = std::cos(E);
     double f = std::acos((cos_E - e) / (1.0 - e * cos_E));
     if (M > pi) f = two_pi - f;  // the test is on M, not on E
@@ -124,6 +145,49 @@ void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin,
     ys[k] = r * (cos_u * sin_N + cos_i * sin_u * cos_N);
     zs[k] = r * sin_u * sin_i;
   }
+};
+
+// Sample by sample, as written: the reference, and the path on which a fault
+// is met at the sample where it arises.
+void sample_one_by_one(const SecularOrbit& orbit, const RingFrame& ring, int k_begin, int k_end) {
+  for (int k = k_begin; k < k_end; ++k) {
+    const double M = ring.mean_anomaly(k, orbit.P);
+    ring.place(k, M, solve_kepler(M, ring.e));
+  }
+}
+
+}  // namespace
+
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
+                       OrbitSamples& samples, KeplerPath path) {
+  check_orbit(orbit);
+  const RingFrame ring(orbit, slot, ns, samples);
+  if (path == KeplerPath::scalar || k_end <= k_begin) {
+    sample_one_by_one(orbit, ring, k_begin, k_end);
+    return;
+  }
+  // The ring's mean anomalies, its Kepler solutions in lanes, then the
+  // positions up to the first sample refused, as the written order leaves
+  // the slot, and the refusal of that sample.
+  const int n = k_end - k_begin;
+  thread_local std::vector<double> M, E;
+  M.resize(n);
+  E.resize(n);
+  int reduced = n;
+  std::exception_ptr reduction_fault;
+  for (int q = 0; q < n; ++q) {
+    try {
+      M[q] = ring.mean_anomaly(k_begin + q, orbit.P);
+    } catch (const SamplingFault&) {
+      reduced = q;
+      reduction_fault = std::current_exception();
+      break;
+    }
+  }
+  const int solved = solve_kepler_in_order(M.data(), reduced, ring.e, E.data(), path);
+  for (int q = 0; q < solved; ++q) ring.place(k_begin + q, M[q], E[q]);
+  if (solved < reduced) throw SamplingFault(SamplingFault::Reason::kepler_step_limit);
+  if (reduction_fault) std::rethrow_exception(reduction_fault);
 }
 
 }  // namespace secular

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "secular/kepler_paths.hpp"
 #include "secular/orbit_samples.hpp"
 #include "secular/secular_orbit.hpp"
 
@@ -64,6 +65,11 @@ void sample_orbit(const SecularOrbit& orbit, int slot, int ns, OrbitSamples& sam
 // but the orbit and its number), so that a ring can be filled in parts.
 void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
                        OrbitSamples& samples);
+
+// The same on a chosen Kepler path (the two above take chosen_kepler_path());
+// every path gives the same bits and refuses at the same sample.
+void sample_orbit_part(const SecularOrbit& orbit, int slot, int ns, int k_begin, int k_end,
+                       OrbitSamples& samples, KeplerPath path);
 
 // The reason a fault gives, in words ("an element is not finite", ...).
 const char* describe(SamplingFault::Reason reason);

@@ -1,0 +1,39 @@
+// Kepler's equation for many mean anomalies at once, four lanes to a ymm
+// register, each lane its own sample, with a sine that gives the C
+// library's bits.
+//
+// The substitution E <- M + e sin E spends nearly all its time in the sine.
+// Its result is only the scalar loop's if every sine is the library's bit
+// for bit, so the lanes carry the library's own algorithm, operation by
+// operation: glibc's sine in the form it runs on processors with AVX2 and
+// FMA (the same table, constants, range reduction and fused operations).
+// Tests hold the lanes to the library on tens of millions of arguments, and
+// at first use a check against the library decides whether the lanes run at
+// all, so a different C library falls back to the scalar loop instead of
+// changing a bit.
+//
+// Like the ring kernels, the code lives in its own file compiled for its
+// instruction set, takes plain pointers, uses nothing of the standard
+// library but the C library's sine, and is called only after the processor
+// has been asked.
+#pragma once
+
+namespace secular::kepler_lanes {
+
+// out[k] = sin(x[k]) for k < n, the library's bits for every finite x with
+// |x| below 105414350 (the library's last reduction by three parts of
+// pi/2); other arguments go to the library itself.
+void library_sine_avx2(const double* x, double* out, int n);
+
+// The substitution E <- M + e sin E for the samples M[k], k < n, with E[k]
+// holding each starting value on entry: repeated while successive values
+// differ by more than 1e-12, exactly as solve_kepler repeats it, and E[k]
+// left at the value that settled. A sample still moving after step_limit
+// substitutions gets unsettled[k] = 1 (the others are left as they are).
+// Lanes take the samples in the given order (a permutation of 0..n-1; the
+// order changes no value, only how well the lanes are kept busy). Returns
+// the number of unsettled samples.
+int substitute_avx2(const double* M, const int* order, int n, double e, long step_limit, double* E,
+                    unsigned char* unsettled);
+
+}  // namespace secular::kepler_lanes
