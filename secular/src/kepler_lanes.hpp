@@ -28,12 +28,12 @@ void library_sine_avx2(const double* x, double* out, int n);
 // The substitution E <- M + e sin E for the samples M[k], k < n, with E[k]
 // holding each starting value on entry: repeated while successive values
 // differ by more than 1e-12, exactly as solve_kepler repeats it, and E[k]
-// left at the value that settled. A sample still moving after step_limit
-// substitutions gets unsettled[k] = 1 (the others are left as they are).
-// Lanes take the samples in the given order (a permutation of 0..n-1; the
-// order changes no value, only how well the lanes are kept busy). Returns
-// the number of unsettled samples.
+// left at the value that settled, with settled[k] = 1 (others are left as
+// they are). Lanes take the samples in the given order (a permutation of
+// 0..n-1; the order changes no value, only how well the lanes are kept
+// busy). Returns -1 when every sample settled; stops at the first sample
+// found still moving after step_limit substitutions and returns its number.
 int substitute_avx2(const double* M, const int* order, int n, double e, long step_limit, double* E,
-                    unsigned char* unsettled);
+                    unsigned char* settled);
 
 }  // namespace secular::kepler_lanes

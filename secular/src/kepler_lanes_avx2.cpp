@@ -218,9 +218,8 @@ struct LaneState {
 }  // namespace
 
 int substitute_avx2(const double* M, const int* order, int n, double e, long step_limit, double* E,
-                    unsigned char* unsettled) {
-  int refused = 0;
-  if (n <= 0) return refused;
+                    unsigned char* settled_flags) {
+  if (n <= 0) return -1;
   LaneState st;
   int next = 0, active = 0;
   long step = 0;
@@ -280,6 +279,7 @@ int substitute_avx2(const double* M, const int* order, int n, double e, long ste
           if (!(settled[g] & (1 << q))) continue;
           const int l = 4 * g + q;
           E[st.owner[l]] = st.e_prev[l];
+          settled_flags[st.owner[l]] = 1;
           --active;
           take(l);
         }
@@ -289,27 +289,14 @@ int substitute_avx2(const double* M, const int* order, int n, double e, long ste
       for (int l = 0; l < lanes; ++l)
         if (st.owner[l] >= 0 && st.start[l] < oldest) oldest = st.start[l];
     }
-    // A lane that has taken step_limit substitutions without settling is
-    // marked and given the next sample.
+    // A lane that has taken step_limit substitutions without settling ends
+    // the work: the caller meets the first such sample in order.
     if (active > 0 && step - oldest >= step_limit) {
-      for (int g = 0; g < groups; ++g) {
-        _mm256_store_pd(st.e_prev + 4 * g, ve[g]);
-        for (int q = 0; q < 4; ++q) {
-          const int l = 4 * g + q;
-          if (st.owner[l] < 0 || step - st.start[l] < step_limit) continue;
-          unsettled[st.owner[l]] = 1;
-          ++refused;
-          --active;
-          take(l);
-        }
-        load(g);
-      }
-      oldest = step;
       for (int l = 0; l < lanes; ++l)
-        if (st.owner[l] >= 0 && st.start[l] < oldest) oldest = st.start[l];
+        if (st.owner[l] >= 0 && step - st.start[l] >= step_limit) return st.owner[l];
     }
   }
-  return refused;
+  return -1;
 }
 
 }  // namespace secular::kepler_lanes

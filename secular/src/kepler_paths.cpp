@@ -16,6 +16,11 @@ namespace secular {
 
 namespace {
 
+// From about here on an orbit may be refused (some sample never settles),
+// and a refusal is met at the first such sample in the written order; the
+// scalar loop goes there directly, so the lanes leave these orbits to it.
+constexpr double lanes_eccentricity_limit = 0.9995;
+
 #if defined(SUITE_X86_KERNELS)
 bool processor_has_lanes() {
   __builtin_cpu_init();
@@ -88,14 +93,15 @@ KeplerPath chosen_kepler_path() {
 
 int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPath path) {
 #if defined(SUITE_X86_KERNELS)
-  if (path == KeplerPath::lanes && n > 0 && kepler_lanes_available()) {
+  if (path == KeplerPath::lanes && n > 0 && std::fabs(e) < lanes_eccentricity_limit &&
+      kepler_lanes_available()) {
     // Starting values as solve_kepler forms them, from the lanes' sine of M.
     thread_local std::vector<double> sine;
     thread_local std::vector<int> order;
-    thread_local std::vector<unsigned char> unsettled;
+    thread_local std::vector<unsigned char> settled;
     sine.resize(n);
     order.resize(n);
-    unsettled.assign(n, 0);
+    settled.assign(n, 0);
     kepler_lanes::library_sine_avx2(M, sine.data(), n);
     for (int k = 0; k < n; ++k) {
       const double s = sine[k] >= 0.0 ? 1.0 : -1.0;
@@ -107,9 +113,19 @@ int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPat
     for (double& s : sine) s = std::isnan(s) ? 0.0 : std::fabs(s);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return sine[a] < sine[b]; });
-    if (kepler_lanes::substitute_avx2(M, order.data(), n, e, kepler_step_limit, E, unsettled.data()) == 0)
+    if (kepler_lanes::substitute_avx2(M, order.data(), n, e, kepler_step_limit, E, settled.data()) < 0)
       return n;
-    return static_cast<int>(std::find(unsettled.begin(), unsettled.end(), 1) - unsettled.begin());
+    // Some sample did not settle: the samples not yet settled are solved in
+    // order, which meets the first such sample where the written order does.
+    for (int k = 0; k < n; ++k) {
+      if (settled[k]) continue;
+      try {
+        E[k] = solve_kepler(M[k], e);
+      } catch (const SamplingFault&) {
+        return k;
+      }
+    }
+    return n;
   }
 #else
   (void)path;
