@@ -3,10 +3,13 @@
 // block of the level map (one argument of perihelion, every eccentricity).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "secular/disturbing_function.hpp"
 #include "secular/inverse_distance_sum.hpp"
+#include "secular/kepler_paths.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/reference_loops.hpp"
@@ -140,6 +143,37 @@ void BM_level_map_block(benchmark::State& state) {
   set_rate(state, 100.0 * 8 * ns * ns);
 }
 BENCHMARK(BM_level_map_block)->Unit(benchmark::kMillisecond);
+
+// Kepler's equation for one ring of the level map (200 samples) at e/100:
+// the scalar loop and the lanes timed back to back in each iteration, with
+// their ratio as a counter (the lanes' results checked to be the scalar
+// loop's).
+void BM_kepler_ring(benchmark::State& state) {
+  const double e = static_cast<double>(state.range(0)) / 100.0;
+  if (!kepler_lanes_available()) {
+    state.SkipWithError("no Kepler lanes on this processor");
+    return;
+  }
+  constexpr int ns = level_samples_per_orbit;
+  std::vector<double> M(ns), scalar(ns), lanes(ns);
+  for (int k = 0; k < ns; ++k) M[k] = reduce_mean_anomaly(((k + 1.0) / ns) * two_pi - 1.3);
+  double scalar_seconds = 0.0, lanes_seconds = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    solve_kepler_each(M.data(), ns, e, scalar.data(), KeplerPath::scalar);
+    const auto t1 = std::chrono::steady_clock::now();
+    solve_kepler_each(M.data(), ns, e, lanes.data(), KeplerPath::lanes);
+    const auto t2 = std::chrono::steady_clock::now();
+    scalar_seconds += std::chrono::duration<double>(t1 - t0).count();
+    lanes_seconds += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::DoNotOptimize(lanes.data());
+  }
+  if (scalar != lanes) state.SkipWithError("the lanes differ from the scalar loop");
+  state.counters["lanes_over_scalar"] = scalar_seconds / lanes_seconds;
+  state.counters["scalar_us"] = scalar_seconds * 1e6 / static_cast<double>(state.iterations());
+  state.counters["lanes_us"] = lanes_seconds * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_kepler_ring)->Arg(10)->Arg(50)->Arg(90)->Arg(99)->ArgNames({"e_percent"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,7 +16,6 @@
 #include "secular/hill_radius.hpp"
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
-#include "secular/sample_in_threads.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
@@ -53,17 +52,20 @@ SecularOrbit nominal_orbit(const BodyState& s) {
   return SecularOrbit{s.a, s.e, s.i * deg_to_rad, s.N * deg_to_rad, s.P * deg_to_rad};
 }
 
-// Samples the body and its four copies into their slots; a refusal names the
-// step and the time.
-void sample_body(const SecularOrbit& nominal, long step, double t, OrbitSamples& samples) {
+// The body and its four copies sampled into their slots as the watched
+// potential sums them; a refusal is met copy after copy, in order, and names
+// the step and the time. Returns the encounter flag.
+int sample_and_sum(const SecularOrbit& nominal, long step, double t, const double* mass, int np,
+                   const double* hill, OrbitSamples& samples, CopyPlanetTable& R) {
   const auto copies = displace_body(nominal);
-  if (sample_orbits_in_threads(copies.data(), body_copies, body_slot, samples_per_orbit, samples,
-                               default_sum_threads()))
-    return;
-  // Refused somewhere: one copy after the other meets the first refusal.
+  int flag = 0;
+  if (sample_and_watch_potential(copies, samples, mass, np, samples_per_orbit, hill, R, flag)) return flag;
   const std::string context = programs::step_context(step, t);
   for (int c = 0; c < body_copies; ++c)
     sample_or_refuse(copies[c], body_slot + c, samples_per_orbit, samples, context, body_copy_name(c));
+  // Sampled alone after all (the sum's sampling failed for want of memory,
+  // say): the sum over the rings now in place.
+  return secular_potential_watched(samples, mass, np, samples_per_orbit, hill, R);
 }
 
 // The rates of the step before are applied in this step's Euler step: rates
@@ -146,9 +148,7 @@ int main(int argc, char** argv) {
             R = tables.plus;
             slopes = central_slopes(tables, steps, np);
           } else {
-            sample_body(nominal, step, t, *samples);
-            flag = secular_potential_watched(*samples, planets.mass.data(), np, samples_per_orbit,
-                                             hill.data(), R);
+            flag = sample_and_sum(nominal, step, t, planets.mass.data(), np, hill.data(), *samples, R);
             refuse_non_finite_potential(R, body_copies, np, *samples, body_slot, first_planet_slot,
                                         samples_per_orbit, programs::step_context(step, t));
             slopes = potential_slopes(R, np);

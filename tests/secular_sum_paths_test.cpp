@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -38,6 +40,7 @@ std::vector<SumPath> available_paths() {
 // radii large enough that some pairs come inside.
 struct RandomRings {
   std::unique_ptr<OrbitSamples> s = std::make_unique<OrbitSamples>();
+  std::array<SecularOrbit, body_copies> copies;
   double hill[max_planets];
   int np, ns;
 
@@ -45,7 +48,7 @@ struct RandomRings {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const SecularOrbit body{1.0 + 5.0 * u(rng), 0.9 * u(rng), 3.0 * u(rng), 6.3 * u(rng), 6.3 * u(rng)};
-    const auto copies = displace_body(body);
+    copies = displace_body(body);
     for (int c = 0; c < body_copies; ++c) sample_orbit(copies[c], body_slot + c, ns, *s);
     for (int p = 0; p < np; ++p) {
       sample_orbit(SecularOrbit{0.5 + 8.0 * u(rng), 0.5 * u(rng), 0.5 * u(rng), 6.3 * u(rng), 6.3 * u(rng)},
@@ -128,6 +131,40 @@ TEST(SecularSampleInThreads, ARefusedOrbitIsReported) {
   SecularOrbit orbits[3] = {{2.0, 0.1, 0.2, 0.3, 0.4}, {2.0, 1.5, 0.2, 0.3, 0.4}, {2.0, 0.1, 0.2, 0.3, 0.4}};
   auto s = std::make_unique<OrbitSamples>();
   for (int threads : thread_counts()) EXPECT_FALSE(sample_orbits_in_threads(orbits, 3, 1, 400, *s, threads));
+}
+
+// The evolution step's rings sampled by the threads that sum them: the rings,
+// R and flag of sampling first and summing after, on every thread count; a
+// refused copy (e + 0.0001 reaching 1) is reported.
+TEST(SecularSampleInThreads, SampledWhereSummedAsSampledFirst) {
+  const double mass[8] = {1.7e-7, 2.4e-6, 3.0e-6, 3.2e-7, 9.5e-4, 2.9e-4, 4.4e-5, 5.2e-5};
+  for (unsigned seed : {3u, 4u, 5u}) {
+    RandomRings rings(seed, 400, 8);
+    CopyPlanetTable R_first{};
+    const int flag_first = secular_potential_watched(*rings.s, mass, 8, 400, rings.hill, R_first);
+    for (int threads : thread_counts()) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, seed " + std::to_string(seed));
+      omp_set_num_threads(threads);
+      auto fresh = std::make_unique<OrbitSamples>(*rings.s);
+      for (int c = 0; c < body_copies; ++c)
+        std::fill_n(fresh->x[body_slot + c].begin(), 400, std::nan(""));
+      CopyPlanetTable R{};
+      int flag = -1;
+      ASSERT_TRUE(sample_and_watch_potential(rings.copies, *fresh, mass, 8, 400, rings.hill, R, flag));
+      EXPECT_EQ(0, std::memcmp(&R, &R_first, sizeof R));
+      EXPECT_EQ(flag, flag_first);
+      EXPECT_EQ(0, std::memcmp(fresh.get(), rings.s.get(), sizeof(OrbitSamples)));
+    }
+  }
+  const auto refused = displace_body(SecularOrbit{2.0, 0.99995, 0.2, 0.3, 0.4});
+  RandomRings rings(6, 400, 3);
+  for (int threads : thread_counts()) {
+    omp_set_num_threads(threads);
+    CopyPlanetTable R{};
+    int flag = 0;
+    EXPECT_FALSE(sample_and_watch_potential(refused, *rings.s, mass, 3, 400, rings.hill, R, flag)) << threads;
+  }
+  omp_set_num_threads(omp_get_num_procs());
 }
 
 // The level map's whole grid, by the plain loop exactly as the tool is

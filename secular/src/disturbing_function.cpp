@@ -1,7 +1,10 @@
 #include "secular/disturbing_function.hpp"
 
+#include <atomic>
 #include <cmath>
 
+#include "secular/orbit_sampling.hpp"
+#include "secular/sample_in_threads.hpp"
 #include "secular/secular_constants.hpp"
 
 namespace secular {
@@ -44,6 +47,29 @@ int secular_potential_watched(const OrbitSamples& samples, const double* mass, i
   const CloseApproach close = add_inverse_distances_watched(all_pairs(samples, np, ns), hill_radius, R);
   normalise(mass, np, ns, R);
   return close.planet + 1;  // the flag counts planets from 1, 0 for none
+}
+
+bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                const double* mass, int np, int ns, const double* hill_radius,
+                                CopyPlanetTable& R, int& flag) {
+  R = CopyPlanetTable{};
+  flag = 0;
+  const int threads = default_sum_threads();
+  if (np <= 0) return sample_orbits_in_threads(copies.data(), body_copies, body_slot, ns, samples, threads);
+  std::atomic<bool> refused{false};
+  const BodyGroupHook sample_group = [&](int c, int j_begin, int j_end) {
+    try {
+      sample_orbit_part(copies[c], body_slot + c, ns, j_begin, j_end, samples);
+    } catch (...) {
+      refused.store(true, std::memory_order_relaxed);
+    }
+  };
+  const CloseApproach close =
+      add_inverse_distances_on(all_pairs(samples, np, ns), hill_radius, R, chosen_sum_path(), threads, sample_group);
+  if (refused.load()) return false;
+  normalise(mass, np, ns, R);
+  flag = close.planet + 1;
+  return true;
 }
 
 PotentialSlopes potential_slopes(const CopyPlanetTable& R, int np) {

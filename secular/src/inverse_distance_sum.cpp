@@ -144,13 +144,14 @@ CloseApproach close_of(const RingPairs& r, long key) {
 // One thread: each block's sums are added to sums[c][p] as soon as they are
 // formed, body sample by body sample.
 long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* hill_radius,
-                        CopyPlanetTable& sums) {
+                        CopyPlanetTable& sums, const BodyGroupHook& before) {
   const Blocks blocks(r, k.width);
   double rows[ring_kernels::avx512_width * max_planets];
   long key = -1;
   for (int b = 0; b < blocks.count; ++b) {
     const int n = blocks.samples(b);
     for (int c = 0; c < r.copies; ++c) {
+      if (before) before(c, blocks.first_sample(b), blocks.first_sample(b) + n);
       const long here = block_sums(r, k, blocks, b, c, hill_radius, rows, max_planets);
       if (here > key) key = here;
       for (int p = 0; p < r.planets; ++p)
@@ -163,7 +164,7 @@ long sums_in_one_thread(const RingPairs& r, const PathKernel& k, const double* h
 // Several threads: (block, copy) items in parallel, every (j, c, p) sum kept
 // in its own place, then added to sums[c][p] in order j by one thread.
 long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill_radius,
-                     CopyPlanetTable& sums, int threads) {
+                     CopyPlanetTable& sums, int threads, const BodyGroupHook& before) {
   const Blocks blocks(r, k.width);
   const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
   const int stride = r.copies * r.planets;
@@ -177,6 +178,7 @@ long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill
 #pragma omp parallel for num_threads(threads) schedule(dynamic) reduction(max : key)
   for (int item = 0; item < items; ++item) {
     const int b = item / r.copies, c = item % r.copies;
+    if (before) before(c, blocks.first_sample(b), blocks.first_sample(b) + blocks.samples(b));
     double* rows =
         table + static_cast<std::size_t>(blocks.first_sample(b) - r.j_begin) * stride + c * r.planets;
     const long here = block_sums(r, k, blocks, b, c, hill_radius, rows, stride);
@@ -240,15 +242,18 @@ const char* sum_path_name(SumPath path) {
 int default_sum_threads() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
 
 CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius,
-                                       CopyPlanetTable& sums, SumPath path, int threads) {
+                                       CopyPlanetTable& sums, SumPath path, int threads,
+                                       const BodyGroupHook& before) {
   if (path == SumPath::plain && threads <= 1) {
+    if (before)
+      for (int c = 0; c < rings.copies; ++c) before(c, rings.j_begin, rings.j_end);
     if (hill_radius != nullptr) return plain_sums<true>(rings, rings.j_begin, rings.j_end, hill_radius, sums);
     plain_sums<false>(rings, rings.j_begin, rings.j_end, nullptr, sums);
     return CloseApproach{};
   }
   const PathKernel k = kernel_of(path);
-  const long key = threads <= 1 ? sums_in_one_thread(rings, k, hill_radius, sums)
-                                : sums_in_threads(rings, k, hill_radius, sums, threads);
+  const long key = threads <= 1 ? sums_in_one_thread(rings, k, hill_radius, sums, before)
+                                : sums_in_threads(rings, k, hill_radius, sums, threads, before);
   return close_of(rings, key);
 }
 

@@ -47,6 +47,18 @@ void secular_potential(const OrbitSamples& samples, const double* mass, int np, 
 int secular_potential_watched(const OrbitSamples& samples, const double* mass, int np, int ns,
                               const double* hill_radius, CopyPlanetTable& R);
 
+// The body's five rings sampled from `copies` into their slots while the
+// watched potential is summed: each group of body samples is sampled by the
+// thread that then sums it, so the evolution tool's step needs no parallel
+// pass of its own for the sampling. Gives the samples, R and flag of
+// sampling the five rings with sample_orbit and then calling
+// secular_potential_watched. Returns false when some sample was refused (R
+// and flag then mean nothing, the slots are partly written): the caller
+// samples the copies one by one to meet the refusal in order.
+bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                const double* mass, int np, int ns, const double* hill_radius,
+                                CopyPlanetTable& R, int& flag);
+
 // Forward differences of R per planet and their sums over the planets in
 // input order.
 struct PotentialSlopes {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "secular/orbit_samples.hpp"
 
@@ -78,10 +79,19 @@ const char* sum_path_name(SumPath path);
 // the work.
 int default_sum_threads();
 
+// Called for each group of consecutive body samples j_begin..j_end-1 of one
+// copy (from 0) before the group is summed, by the thread that sums it, so
+// that the body's rings can be sampled where they are summed instead of in
+// a parallel pass of their own. Must not throw.
+using BodyGroupHook = std::function<void(int copy, int j_begin, int j_end)>;
+
 // The fast form on one path with a given number of threads; with one thread
 // no parallel region is entered. hill_radius null: no watch (the result is
-// then {-1, -1}).
+// then {-1, -1}). `before`, when set, is called for every group of body
+// samples before its sums (on the plain path: once per copy for all of its
+// samples, before any sum).
 CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius,
-                                       CopyPlanetTable& sums, SumPath path, int threads);
+                                       CopyPlanetTable& sums, SumPath path, int threads,
+                                       const BodyGroupHook& before = {});
 
 }  // namespace secular

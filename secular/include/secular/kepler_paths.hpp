@@ -20,7 +20,8 @@ bool kepler_lanes_available();
 
 // The path the programs take: lanes where available, unless SUITE_SUM_PATH
 // asks for the plain or SSE2 path (which turn the vector lanes off here as
-// in the double sum).
+// in the double sum). Even on the lanes path, orbits with |e| from 0.9995
+// on, where refusals begin, are solved one sample at a time.
 KeplerPath chosen_kepler_path();
 
 // E[k] = solve_kepler(M[k], e) for k < n, bit for bit, on `path` (lanes
