@@ -1,6 +1,5 @@
 #include "line_search_program.hpp"
 
-#include <charconv>
 #include <string>
 
 #include <omp.h>
@@ -81,13 +80,7 @@ int run_line_search(const LineSearchTool& tool) {
 
     io.close_unit(report_unit);
     io.close_unit(line_unit);
-    if (skipped > 0) {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
-      text_layer::print_note(io, tool.name,
-                             "se omitieron " + std::string(digits, end) +
-                                 " registros de objetos que no estan en la primera epoca");
-    }
+    note_skipped_records(io, tool.name, skipped);
   });
   return status;
 }

@@ -2,7 +2,6 @@
 
 #include <omp.h>
 
-#include <charconv>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -156,13 +155,7 @@ int run_properfreq(const ProperfreqSettings& settings) {
     if (failure) std::rethrow_exception(failure);
 
     write_tables(io, results, options.fundamentals);
-    if (skipped > 0) {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
-      text_layer::print_note(io, name,
-                             "se omitieron " + std::string(digits, end) +
-                                 " registros de objetos que no estan en la primera epoca");
-    }
+    spectral::note_skipped_records(io, name, skipped);
   });
 }
 

@@ -1,8 +1,11 @@
 #include "spectral/load_history.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "history/epoch_reading.hpp"
+#include "text/program.hpp"
 
 namespace spectral {
 
@@ -89,6 +92,15 @@ void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& h
   how.threads = threads;
   how.derive = value;
   every_epoch(io, r, to, how);
+}
+
+void note_skipped_records(text_layer::TextLayer& io, std::string_view tool, std::int64_t skipped) {
+  if (skipped <= 0) return;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
+  text_layer::print_note(io, tool,
+                         "se omitieron " + std::string(digits, end) +
+                             " registros de objetos que no estan en la primera epoca");
 }
 
 }  // namespace spectral

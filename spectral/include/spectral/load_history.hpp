@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "history/history.hpp"
@@ -31,5 +32,9 @@ void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads = 1)
 // The line search's loading: one component per record into the series
 // table, the components computed on the converting threads.
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads = 1);
+
+// The note, on standard error, that `skipped` records of objects not in the
+// first epoch were left out; nothing when there were none.
+void note_skipped_records(text_layer::TextLayer& io, std::string_view tool, std::int64_t skipped);
 
 }  // namespace spectral
