@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <stdexcept>
 #include <vector>
 
 #include "kepler_lanes.hpp"
@@ -142,19 +141,6 @@ int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPat
 
 void solve_kepler_each(const double* M, int n, double e, double* E, KeplerPath path) {
   if (solve_kepler_in_order(M, n, e, E, path) < n) throw SamplingFault(SamplingFault::Reason::kepler_step_limit);
-}
-
-void library_sine_lanes(const double* x, double* out, int n) {
-#if defined(SUITE_X86_KERNELS)
-  if (kepler_lanes_available()) {
-    kepler_lanes::library_sine_avx2(x, out, n);
-    return;
-  }
-#endif
-  (void)x;
-  (void)out;
-  (void)n;
-  throw std::logic_error("the Kepler lanes are not available on this processor");
 }
 
 }  // namespace secular

@@ -34,8 +34,4 @@ int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPat
 // not settle.
 void solve_kepler_each(const double* M, int n, double e, double* E, KeplerPath path);
 
-// out[k] = std::sin(x[k]) for k < n through the lanes' sine; only where
-// kepler_lanes_available() (tests and benchmarks compare the two).
-void library_sine_lanes(const double* x, double* out, int n);
-
 }  // namespace secular
