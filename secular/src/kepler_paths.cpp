@@ -70,6 +70,21 @@ bool library_sine_matches() {
 }
 #endif
 
+// solve_kepler for each sample in order, skipping those already settled
+// (none when `settled` is null); returns the first that does not settle, or
+// n.
+int solve_in_order(const double* M, int n, double e, double* E, const unsigned char* settled) {
+  for (int k = 0; k < n; ++k) {
+    if (settled != nullptr && settled[k]) continue;
+    try {
+      E[k] = solve_kepler(M[k], e);
+    } catch (const SamplingFault&) {
+      return k;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 bool kepler_lanes_available() {
@@ -102,10 +117,7 @@ int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPat
     order.resize(n);
     settled.assign(n, 0);
     kepler_lanes::library_sine_avx2(M, sine.data(), n);
-    for (int k = 0; k < n; ++k) {
-      const double s = sine[k] >= 0.0 ? 1.0 : -1.0;
-      E[k] = M[k] + 0.85 * s * e;
-    }
+    for (int k = 0; k < n; ++k) E[k] = kepler_starting_value(M[k], sine[k], e);
     // The slowest samples first: the substitution contracts by about
     // e |cos E| per step, so samples with sin M near 0 take longest, and
     // the lanes stay busy to the end. (A NaN counts as slow.)
@@ -116,27 +128,12 @@ int solve_kepler_in_order(const double* M, int n, double e, double* E, KeplerPat
       return n;
     // Some sample did not settle: the samples not yet settled are solved in
     // order, which meets the first such sample where the written order does.
-    for (int k = 0; k < n; ++k) {
-      if (settled[k]) continue;
-      try {
-        E[k] = solve_kepler(M[k], e);
-      } catch (const SamplingFault&) {
-        return k;
-      }
-    }
-    return n;
+    return solve_in_order(M, n, e, E, settled.data());
   }
 #else
   (void)path;
 #endif
-  for (int k = 0; k < n; ++k) {
-    try {
-      E[k] = solve_kepler(M[k], e);
-    } catch (const SamplingFault&) {
-      return k;
-    }
-  }
-  return n;
+  return solve_in_order(M, n, e, E, nullptr);
 }
 
 void solve_kepler_each(const double* M, int n, double e, double* E, KeplerPath path) {

@@ -24,9 +24,13 @@ const char* describe(SamplingFault::Reason reason) {
 
 SamplingFault::SamplingFault(Reason reason) : std::runtime_error(describe(reason)), reason(reason) {}
 
+double kepler_starting_value(double M, double sin_M, double e) {
+  const double s = sin_M >= 0.0 ? 1.0 : -1.0;
+  return M + 0.85 * s * e;
+}
+
 double solve_kepler(double M, double e) {
-  const double s = std::sin(M) >= 0.0 ? 1.0 : -1.0;
-  double E_prev = M + 0.85 * s * e;
+  double E_prev = kepler_starting_value(M, std::sin(M), e);
   for (long step = 0; step < kepler_step_limit; ++step) {
     const double E_next = M + e * std::sin(E_prev);
     // A difference that is not a number fails the test and ends the loop too.

@@ -52,6 +52,10 @@ double reduce_mean_anomaly(double M);
 // more than 1e-12. Throws SamplingFault at the step limit.
 double solve_kepler(double M, double e);
 
+// Danby's starting value M + 0.85 s e, s = +1 where sin M >= 0, else -1;
+// sin_M is sin(M) as the library gives it. Order fixed: see EXACTNESS.
+double kepler_starting_value(double M, double sin_M, double e);
+
 // Fills samples 0..ns-1 of `slot` (from 0) with the positions of `orbit` at
 // the mean longitudes (j/ns)*2pi, j = 1..ns: r = a (1 - e cos E), the true
 // anomaly from cos f = (cos E - e) / (1 - e cos E), and the heliocentric
