@@ -145,7 +145,7 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
                            SecularOrbit{2.36, 0.0, 0.0, 0.0, 0.0},
                            SecularOrbit{1.84, 0.2, 46.6 * deg_to_rad, 38.0 * deg_to_rad, 298.8 * deg_to_rad}}) {
     const NonsingularState y = to_nonsingular(body.e, body.i, body.N, body.P);
-    const NonsingularEvaluation exact = evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, 1);
+    const NonsingularEvaluation exact = evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, 1, SumPath::plain);
     const NonsingularEvaluation central = evaluate_nonsingular(body.a, y, 1.0, 365.25, rings, *samples);
     EXPECT_NEAR(exact.r_total, central.r_total, 1e-13 * std::fabs(central.r_total));
     double scale = 0.0;
@@ -159,10 +159,17 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
       EXPECT_NEAR(ring.x[j], samples->x[body_slot][j], 1e-11);  // the kernel stops its substitution at 1e-12
       EXPECT_NEAR(ring.z[j], samples->z[body_slot][j], 1e-11);
     }
-    // Any thread count gives the same doubles.
-    const NonsingularEvaluation four = evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, 4);
-    EXPECT_EQ(four.rates, exact.rates);
-    EXPECT_EQ(four.r_total, exact.r_total);
+    EXPECT_EQ(exact.flag, 0);
+    // Every vector path and thread count gives the same doubles.
+    for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512}) {
+      if (!sum_path_available(path)) continue;
+      for (int threads : {1, 3}) {
+        const NonsingularEvaluation other =
+            evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, threads, path);
+        EXPECT_EQ(other.rates, exact.rates) << sum_path_name(path) << " " << threads;
+        EXPECT_EQ(other.r_total, exact.r_total);
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "secular/disturbing_function.hpp"
 #include "secular/secular_constants.hpp"
+#include "ring_gradient_kernels.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,37 +15,19 @@
 
 namespace secular {
 
-namespace {
-
-// E - e sin E = M by Newton's method from Danby's starting value, which
-// converges for every M and e < 1; a cap ends it for e >= 1 or NaN.
-double eccentric_anomaly(double M, double e) {
-  double E = M + 0.85 * (std::sin(M) >= 0.0 ? e : -e);
-  for (int n = 0; n < 60; ++n) {
-    const double step = (E - e * std::sin(E) - M) / (1.0 - e * std::cos(E));
-    E -= step;
-    if (!(std::fabs(step) > 1e-15)) break;
-  }
-  return E;
-}
-
-// Per body sample and planet: the sum of 1/d and the gradient sums, and
-// whether some pair came inside the Hill radius.
-struct PairSums {
-  double s0, gx, gy, gz;
-};
-
-// The sums of four body samples against one planet ring (lanes keep their
-// own accumulators; each lane's operations are those of the scalar form).
-void four_samples(const double* bx, const double* by, const double* bz, const double* px, const double* py,
-                  const double* pz, int ns, double radius, PairSums* out, bool* close) {
 #if defined(__SSE2__)
+namespace ring_gradient_kernels {
+
+unsigned gradient_sums_sse2(const double* bx, const double* by, const double* bz, const double* px,
+                            const double* py, const double* pz, int ns, double radius, double* s0_out,
+                            double* gx_out, double* gy_out, double* gz_out) {
   const __m128d one = _mm_set1_pd(1.0), r = _mm_set1_pd(radius);
   __m128d x[2] = {_mm_loadu_pd(bx), _mm_loadu_pd(bx + 2)};
   __m128d y[2] = {_mm_loadu_pd(by), _mm_loadu_pd(by + 2)};
   __m128d z[2] = {_mm_loadu_pd(bz), _mm_loadu_pd(bz + 2)};
-  __m128d s0[2] = {_mm_setzero_pd(), _mm_setzero_pd()}, gx[2] = {s0[0], s0[0]}, gy[2] = {s0[0], s0[0]},
-          gz[2] = {s0[0], s0[0]}, in[2] = {s0[0], s0[0]};
+  const __m128d zero = _mm_setzero_pd();
+  __m128d s0[2] = {zero, zero}, gx[2] = {zero, zero}, gy[2] = {zero, zero}, gz[2] = {zero, zero},
+          in[2] = {zero, zero};
   for (int l = 0; l < ns; ++l) {
     const __m128d xl = _mm_set1_pd(px[l]), yl = _mm_set1_pd(py[l]), zl = _mm_set1_pd(pz[l]);
     for (int h = 0; h < 2; ++h) {
@@ -60,57 +43,80 @@ void four_samples(const double* bx, const double* by, const double* bz, const do
       gz[h] = _mm_add_pd(gz[h], _mm_mul_pd(dz, inv3));
     }
   }
+  unsigned mask = 0;
   for (int h = 0; h < 2; ++h) {
-    double a0[2], a1[2], a2[2], a3[2];
-    _mm_storeu_pd(a0, s0[h]);
-    _mm_storeu_pd(a1, gx[h]);
-    _mm_storeu_pd(a2, gy[h]);
-    _mm_storeu_pd(a3, gz[h]);
-    const int mask = _mm_movemask_pd(in[h]);
-    for (int k = 0; k < 2; ++k) {
-      out[2 * h + k] = {a0[k], a1[k], a2[k], a3[k]};
-      close[2 * h + k] = (mask >> k) & 1;
-    }
+    _mm_storeu_pd(s0_out + 2 * h, s0[h]);
+    _mm_storeu_pd(gx_out + 2 * h, gx[h]);
+    _mm_storeu_pd(gy_out + 2 * h, gy[h]);
+    _mm_storeu_pd(gz_out + 2 * h, gz[h]);
+    mask |= static_cast<unsigned>(_mm_movemask_pd(in[h])) << (2 * h);
   }
-#else
-  for (int lane = 0; lane < 4; ++lane) {
-    PairSums s{0.0, 0.0, 0.0, 0.0};
-    bool in = false;
-    for (int l = 0; l < ns; ++l) {
-      const double dx = bx[lane] - px[l], dy = by[lane] - py[l], dz = bz[lane] - pz[l];
-      const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-      const double inv = 1.0 / d;
-      const double inv3 = inv * inv * inv;
-      in = in || d < radius;
-      s.s0 += inv;
-      s.gx += dx * inv3;
-      s.gy += dy * inv3;
-      s.gz += dz * inv3;
-    }
-    out[lane] = s;
-    close[lane] = in;
-  }
-#endif
+  return mask;
 }
 
-// One body sample (the tail of a ring whose ns is not a multiple of four).
-void one_sample(double bx, double by, double bz, const double* px, const double* py, const double* pz, int ns,
-                double radius, PairSums& out, bool& close) {
-  PairSums s{0.0, 0.0, 0.0, 0.0};
+}  // namespace ring_gradient_kernels
+#endif
+
+namespace {
+
+// E - e sin E = M by Newton's method from Danby's starting value, which
+// converges for every M and e < 1; a cap ends it for e >= 1 or NaN.
+double eccentric_anomaly(double M, double e) {
+  double E = M + 0.85 * (std::sin(M) >= 0.0 ? e : -e);
+  for (int n = 0; n < 60; ++n) {
+    const double step = (E - e * std::sin(E) - M) / (1.0 - e * std::cos(E));
+    E -= step;
+    if (!(std::fabs(step) > 1e-15)) break;
+  }
+  return E;
+}
+
+// One body sample against one planet ring: the plain loop that every lane
+// of the vector kernels reproduces.
+unsigned one_sample(const double* bx, const double* by, const double* bz, const double* px, const double* py,
+                    const double* pz, int ns, double radius, double* s0_out, double* gx_out, double* gy_out,
+                    double* gz_out) {
+  double s0 = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
   bool in = false;
   for (int l = 0; l < ns; ++l) {
-    const double dx = bx - px[l], dy = by - py[l], dz = bz - pz[l];
+    const double dx = bx[0] - px[l], dy = by[0] - py[l], dz = bz[0] - pz[l];
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const double inv = 1.0 / d;
     const double inv3 = (inv * inv) * inv;
     in = in || d < radius;
-    s.s0 += inv;
-    s.gx += dx * inv3;
-    s.gy += dy * inv3;
-    s.gz += dz * inv3;
+    s0 += inv;
+    gx += dx * inv3;
+    gy += dy * inv3;
+    gz += dz * inv3;
   }
-  out = s;
-  close = in;
+  *s0_out = s0;
+  *gx_out = gx;
+  *gy_out = gy;
+  *gz_out = gz;
+  return in ? 1u : 0u;
+}
+
+struct Kernel {
+  ring_gradient_kernels::GradientKernel sums;
+  int width;
+};
+
+Kernel kernel_for(SumPath path) {
+  namespace k = ring_gradient_kernels;
+  switch (path) {
+#if defined(SUITE_X86_KERNELS)
+    case SumPath::avx512:
+      return {k::gradient_sums_avx512, k::avx512_width};
+    case SumPath::avx2:
+      return {k::gradient_sums_avx2, k::avx2_width};
+#endif
+#if defined(__SSE2__)
+    case SumPath::sse2:
+      return {k::gradient_sums_sse2, k::sse2_width};
+#endif
+    default:
+      return {one_sample, 1};
+  }
 }
 
 }  // namespace
@@ -165,43 +171,52 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
 
 NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
                                                     double days_per_unit, const PlanetRings& planets,
-                                                    const OrbitSamples& samples, int threads) {
+                                                    const OrbitSamples& samples, int threads, SumPath path) {
   const int ns = planets.ns, np = planets.np;
   // Kept between calls: nothing is allocated once the first has been made.
   thread_local RingDerivatives ring;
-  thread_local std::vector<double> per_sample;  // [j][p][5]: s0 and the four gradient terms
+  thread_local std::vector<double> per_sample;  // [p][v][j]: s0, then the four gradient terms
   thread_local std::vector<int> closest;        // [j]: planet + 1 of the last close pair, or 0
   ring_with_derivatives(a, y, ns, ring);
-  per_sample.assign(static_cast<std::size_t>(ns) * np * 5, 0.0);
+  const Kernel kernel = kernel_for(path);
+  const std::size_t stride = static_cast<std::size_t>(ns);
+  per_sample.assign(stride * np * 5, 0.0);
   closest.assign(ns, 0);
-  const int groups = (ns + 3) / 4;
+  const int groups = (ns + kernel.width - 1) / kernel.width;
   const bool watch = planets.hill_radius != nullptr;
-  RingDerivatives& r = ring;
+  const RingDerivatives& r = ring;
   double* out = per_sample.data();
   int* flag = closest.data();
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
   for (int g = 0; g < groups; ++g) {
-    const int j0 = 4 * g;
-    const int lanes = ns - j0 < 4 ? ns - j0 : 4;
+    const int j0 = kernel.width * g;
+    const int lanes = ns - j0 < kernel.width ? ns - j0 : kernel.width;
     for (int pl = 0; pl < np; ++pl) {
       const int slot = first_planet_slot + pl;
       const double radius = watch ? planets.hill_radius[pl] : 0.0;
-      PairSums sums[4];
-      bool close[4] = {false, false, false, false};
-      if (lanes == 4)
-        four_samples(&r.x[j0], &r.y[j0], &r.z[j0], samples.x_ring(slot), samples.y_ring(slot),
-                     samples.z_ring(slot), ns, radius, sums, close);
-      else
+      double* o = out + stride * 5 * pl;
+      double* s0 = o + j0;
+      double* gx = o + stride + j0;
+      double* gy = o + 2 * stride + j0;
+      double* gz = o + 3 * stride + j0;
+      unsigned close = 0;
+      if (lanes == kernel.width) {
+        close = kernel.sums(&r.x[j0], &r.y[j0], &r.z[j0], samples.x_ring(slot), samples.y_ring(slot),
+                            samples.z_ring(slot), ns, radius, s0, gx, gy, gz);
+      } else {
         for (int lane = 0; lane < lanes; ++lane)
-          one_sample(r.x[j0 + lane], r.y[j0 + lane], r.z[j0 + lane], samples.x_ring(slot), samples.y_ring(slot),
-                     samples.z_ring(slot), ns, radius, sums[lane], close[lane]);
+          close |= one_sample(&r.x[j0 + lane], &r.y[j0 + lane], &r.z[j0 + lane], samples.x_ring(slot),
+                              samples.y_ring(slot), samples.z_ring(slot), ns, radius, s0 + lane, gx + lane,
+                              gy + lane, gz + lane)
+                   << lane;
+      }
       for (int lane = 0; lane < lanes; ++lane) {
         const int j = j0 + lane;
-        double* o = out + (static_cast<std::size_t>(j) * np + pl) * 5;
-        o[0] = sums[lane].s0;
+        // The gradient term of this sample, written over gx: -(G . dr/dy) for y = k, h, q, p.
+        const double Gx = gx[lane], Gy = gy[lane], Gz = gz[lane];
         for (int v = 0; v < 4; ++v)
-          o[1 + v] = -(sums[lane].gx * r.dx[v][j] + sums[lane].gy * r.dy[v][j] + sums[lane].gz * r.dz[v][j]);
-        if (watch && close[lane]) flag[j] = pl + 1;
+          o[(1 + v) * stride + j] = -(Gx * r.dx[v][j] + Gy * r.dy[v][j] + Gz * r.dz[v][j]);
+        if (watch && ((close >> lane) & 1u)) flag[j] = pl + 1;
       }
     }
   }
@@ -210,9 +225,10 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
   NonsingularState gradient{0.0, 0.0, 0.0, 0.0};
   const double norm = static_cast<double>(ns) * static_cast<double>(ns);
   for (int pl = 0; pl < np; ++pl) {
+    const double* o = out + stride * 5 * pl;
     double s[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int j = 0; j < ns; ++j)
-      for (int v = 0; v < 5; ++v) s[v] += out[(static_cast<std::size_t>(j) * np + pl) * 5 + v];
+    for (int v = 0; v < 5; ++v)
+      for (int j = 0; j < ns; ++j) s[v] += o[v * stride + j];
     const double factor = gauss_k2 * planets.mass[pl] / norm;
     result.r_total += factor * s[0];
     for (int v = 0; v < 4; ++v) gradient[v] += factor * s[1 + v];
@@ -227,7 +243,7 @@ NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularStat
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples) {
   return evaluate_nonsingular_exact_on(a, y, central_mass, days_per_unit, planets, samples,
-                                       default_sum_threads());
+                                       default_sum_threads(), chosen_sum_path());
 }
 
 }  // namespace secular

@@ -18,6 +18,7 @@
 
 #include <string_view>
 
+#include "secular/inverse_distance_sum.hpp"
 #include "secular/nonsingular_elements.hpp"
 #include "secular/orbit_samples.hpp"
 
@@ -36,7 +37,8 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
 // (from first_planet_slot on), the flag that of the nominal ring alone (the
 // planet, 1 for the first, of the last pair in the order body sample,
 // planet, planet sample inside its Hill radius; 0 when `hill_radius` is
-// null). Body samples are split over threads (default_sum_threads()); the
+// null). Body samples are split over threads (default_sum_threads()) and
+// vector lanes (chosen_sum_path()); the
 // sums are added in the order of the body samples, so the result is the
 // same for any thread count. An orbit with e >= 1 gives rates that are not
 // finite numbers.
@@ -44,9 +46,11 @@ NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularStat
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples);
 
-// The same on a given number of threads (for the tests of thread identity).
+// The same on a given number of threads and instruction set (the vector
+// lanes each take a body sample, as in inverse_distance_sum.hpp; every path
+// and thread count gives the same doubles).
 NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
                                                     double days_per_unit, const PlanetRings& planets,
-                                                    const OrbitSamples& samples, int threads);
+                                                    const OrbitSamples& samples, int threads, SumPath path);
 
 }  // namespace secular
