@@ -68,11 +68,14 @@ const EmbeddedPair* find_embedded_pair(std::string_view name) {
 std::string_view embedded_pair_names() { return "dopri5, bs32"; }
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f)
+    : AdaptiveIntegrator(pair, tol, OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
+
+AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f)
     : pair_(pair), tol_(tol), f_(std::move(f)) {}
 
-OdeState AdaptiveIntegrator::eval(const OdeState& y) {
+OdeState AdaptiveIntegrator::eval(double t, const OdeState& y) {
   ++count_.evaluations;
-  return f_(y);
+  return f_(t, y);
 }
 
 void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, double span) {
@@ -97,7 +100,7 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   h0 = std::min(h0, std::fabs(span));
   OdeState y1;
   for (int i = 0; i < 4; ++i) y1[i] = y[i] + dir * h0 * dy[i];
-  const OdeState dy1 = eval(y1);
+  const OdeState dy1 = eval(t + dir * h0, y1);
   OdeState change;
   for (int i = 0; i < 4; ++i) change[i] = dy1[i] - dy[i];
   const double d2 = rms_scaled(change, y, zero, tol_) / h0;
@@ -124,7 +127,7 @@ void AdaptiveIntegrator::step() {
       }
       // The last stage of these pairs is at the new solution itself.
       if (s == pair_.stages - 1) y1 = ys;
-      k[s] = eval(ys);
+      k[s] = eval(t_ + pair_.c[s] * h, ys);
       // A rate that is not finite inside the step fails the step.
       ok = finite(k[s]);
     }

@@ -45,8 +45,11 @@ const EmbeddedPair* find_embedded_pair(std::string_view name);
 std::string_view embedded_pair_names();
 
 using OdeState = std::array<double, 4>;
-// dy/dt at y; the system is autonomous.
+// dy/dt at y, for an autonomous system.
 using OdeRates = std::function<OdeState(const OdeState&)>;
+// dy/dt at (t, y), for a system whose rates also depend on the time (the
+// time of each stage is t + c h of its step).
+using OdeRatesAt = std::function<OdeState(double t, const OdeState&)>;
 
 struct IntegrationCount {
   long accepted = 0, rejected = 0, evaluations = 0;
@@ -69,6 +72,7 @@ struct IntegrationFault {
 class AdaptiveIntegrator {
  public:
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f);
+  AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f);
 
   // Starts at (t, y) with f(y) = dy already known; `span` is the first
   // output interval, whose sign sets the direction and whose size bounds the
@@ -84,13 +88,13 @@ class AdaptiveIntegrator {
   const IntegrationCount& count() const { return count_; }
 
  private:
-  OdeState eval(const OdeState& y);
+  OdeState eval(double t, const OdeState& y);
   void step();  // one accepted step from (t_, y_), after any rejections
   OdeState interpolate(double t) const;
 
   const EmbeddedPair& pair_;
   double tol_;
-  OdeRates f_;
+  OdeRatesAt f_;
   double dir_ = 1.0, floor_ = 0.0, h_ = 0.0;
   bool rejected_last_ = false;
   // The last accepted step, from (t_prev_, y_prev_) over h_prev_ to (t_, y_).
