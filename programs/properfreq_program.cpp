@@ -2,7 +2,6 @@
 
 #include <omp.h>
 
-#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "proper/proper_history.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
+#include "threads/team_failure.hpp"
 
 namespace programs {
 
@@ -133,7 +133,7 @@ int run_properfreq(const ProperfreqSettings& settings) {
     // afterwards in row order, the same bytes whatever the thread count.
     const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
     std::vector<proper::ProperElements> results(static_cast<std::size_t>(rows));
-    std::exception_ptr failure;
+    threads::TeamFailure failure;
     const int threads = settings.threads > 0 ? settings.threads : omp_get_max_threads();
     long done = 0;
     progress.count("objects", rows);
@@ -142,17 +142,14 @@ int run_properfreq(const ProperfreqSettings& settings) {
       proper::AnalysisWorkspace ws;
 #pragma omp for schedule(dynamic, 1)
       for (std::int32_t r = 0; r < rows; ++r) {
-        try {
-          results[static_cast<std::size_t>(r)] = proper::analyse_proper(history, r, options, ws);
+        if (failure.failed()) continue;  // the run ends with the first failure
+        auto& result = results[static_cast<std::size_t>(r)];
+        if (failure.guard([&] { result = proper::analyse_proper(history, r, options, ws); }))
 #pragma omp critical(properfreq_progress)
           progress.advance(++done);
-        } catch (...) {
-#pragma omp critical(properfreq_failure)
-          if (!failure) failure = std::current_exception();
-        }
       }
     }
-    if (failure) std::rethrow_exception(failure);
+    failure.rethrow_if_failed();
 
     write_tables(io, results, options.fundamentals);
     spectral::note_skipped_records(io, name, skipped);
