@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "regular_lines.hpp"
+#include "threads/team_failure.hpp"
 
 namespace orbit_history {
 
@@ -348,21 +349,17 @@ void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& r
     pipeline.read(false);
     return;
   }
-  std::exception_ptr failure;
+  threads::TeamFailure failure;
 #pragma omp parallel num_threads(threads)
   {
     if (omp_get_thread_num() == 0) {
-      try {
-        pipeline.read(omp_get_num_threads() > 1);
-      } catch (...) {
-        failure = std::current_exception();
-      }
+      failure.guard([&] { pipeline.read(omp_get_num_threads() > 1); });
       pipeline.finish();
     } else {
       pipeline.convert();
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  failure.rethrow_if_failed();
 }
 
 }  // namespace orbit_history

@@ -2,9 +2,9 @@
 
 #include <omp.h>
 
-#include <atomic>
-#include <exception>
 #include <mutex>
+
+#include "threads/team_failure.hpp"
 
 namespace proper {
 
@@ -12,29 +12,24 @@ std::vector<ProperElements> analyse_objects(const ProperHistory& history, const 
                                             int threads, const std::function<void(long done)>& finished) {
   const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
   std::vector<ProperElements> results(static_cast<std::size_t>(rows));
-  std::mutex lock;  // over `done`, `finished` and `failure`
+  std::mutex lock;  // over `done` and `finished`
   long done = 0;
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
+  threads::TeamFailure failure;
 #pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
   {
     AnalysisWorkspace ws;
 #pragma omp for schedule(dynamic, 1)
     for (std::int32_t r = 0; r < rows; ++r) {
-      if (failed.load(std::memory_order_relaxed)) continue;
-      try {
+      if (failure.failed()) continue;  // the run ends with the first failure
+      failure.guard([&] {
         results[static_cast<std::size_t>(r)] = analyse_proper(history, r, options, ws);
         std::lock_guard<std::mutex> hold(lock);
         ++done;
         if (finished) finished(done);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!failure) failure = std::current_exception();
-        failed.store(true, std::memory_order_relaxed);
-      }
+      });
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  failure.rethrow_if_failed();
   return results;
 }
 
