@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,8 +64,11 @@ class Chdir {
   fs::path back_;
 };
 
+// Something done to the file when the reader hands on epoch number k (from 0).
+using EpochHook = std::function<void(int k)>;
+
 // Today's pass: read_epoch_record with end detection, then n records.
-std::string read_one_by_one(Dialect d) {
+std::string read_one_by_one(Dialect d, const EpochHook& hook = {}) {
   TextLayer io(d);
   std::string log;
   try {
@@ -71,7 +76,8 @@ std::string read_one_by_one(Dialect d) {
     skip_history_header(io);
     EpochBlock block;
     ObjectElements rec;
-    while (read_epoch_record(io, block)) {
+    for (int k = 0; read_epoch_record(io, block); ++k) {
+      if (hook) hook(k);
       log_epoch(log, block);
       for (std::int32_t j = 0; j < block.n; ++j) {
         read_object_record(io, rec);
@@ -85,12 +91,19 @@ std::string read_one_by_one(Dialect d) {
   return log;
 }
 
-std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes) {
+std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes, const EpochHook& hook = {},
+                             PassCounts* counts = nullptr) {
   struct Log : EpochSink {
     std::string text;
-    void epoch(const EpochBlock& b) override { log_epoch(text, b); }
+    const EpochHook* hook = nullptr;
+    int k = 0;
+    void epoch(const EpochBlock& b) override {
+      if (*hook) (*hook)(k++);
+      log_epoch(text, b);
+    }
     void record(const ObjectElements& r, double derived) override { log_record(text, r, derived); }
   } sink;
+  sink.hook = &hook;
   TextLayer io(d);
   try {
     open_history(io);
@@ -102,7 +115,8 @@ std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes) {
     how.chunk_bytes = chunk_bytes;
     how.min_parallel_bytes = 0;  // small histories on threads too
     how.derive = derive_h;
-    read_epochs(io, block, rec, sink, how);
+    const PassCounts c = read_epochs(io, block, rec, sink, how);
+    if (counts) *counts = c;
     log_end(sink.text, io, nullptr);
   } catch (const text_layer::TextError& e) {
     log_end(sink.text, io, &e);
@@ -330,6 +344,60 @@ TEST(EpochReading, SameRecordsOnEveryCore) {
     const std::string reference = read_one_by_one(d);
     for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1} << 20})
       EXPECT_EQ(read_in_one_call(d, omp_get_num_procs(), chunk), reference) << name(d) << " chunks " << chunk;
+  }
+}
+
+// The file changes under the reader while it reads: emptied, cut inside a
+// record, grown, replaced. The layer holds the whole small file from the
+// header's read on, so the record-by-record reader gives the records of the
+// file as it was (with what was appended after it); the pass must give the
+// same, and its work must stay bounded: a run of chunks per chunk of the
+// file, not one per record that the chunks could no longer give (the fault
+// made a pass over a shrunk 30 MB history take minutes on 8 threads).
+TEST(EpochReading, FileChangingUnderTheReader) {
+  for (const Dialect d : {Dialect::compact, Dialect::wide}) {
+    HistoryWriter w(5, {false, false}, d);
+    const std::string text = joined(w.lines(40, 12), false);
+    const std::string more = joined(HistoryWriter(6, {false, false}, d).lines(3, 12), false);
+    const std::string appended = more.substr(more.find('\n', more.find('\n') + 1) + 1);
+    suite_test::ScratchDir dir;
+    Chdir here(dir.path());
+    // Rewritten in place with other records: the records are then those of
+    // either text wherever the reader took them, so only the bound holds.
+    const std::string other = joined(HistoryWriter(8, {false, false}, d).lines(40, 12), false);
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"emptied", [] { fs::resize_file("orbitas.sal", 0); }},
+        {"cut inside a record", [&] { fs::resize_file("orbitas.sal", text.size() / 2 + 7); }},
+        {"grown", [&] { std::ofstream("orbitas.sal", std::ios::app | std::ios::binary) << appended; }},
+        {"replaced", [&] {
+           dir.write("orbitas.new", std::string(text.size(), '\n'));
+           fs::rename("orbitas.new", "orbitas.sal");
+         }},
+        {"rewritten", [&] { dir.write("orbitas.sal", other); }},
+    };
+    for (const auto& [what, change] : changes) {
+      for (const int at : {0, 17, 39}) {
+        const EpochHook hook = [&, at](int k) {
+          if (k == at) change();
+        };
+        dir.write("orbitas.sal", text);
+        const std::string reference = read_one_by_one(d, hook);
+        const bool same_records = what != "rewritten";
+        for (const Setting s : {Setting{1, 97}, Setting{4, 64}, Setting{4, 1000}}) {
+          dir.write("orbitas.sal", text);
+          PassCounts counts;
+          const std::string log = read_in_one_call(d, s.threads, s.chunk_bytes, hook, &counts);
+          if (same_records) {
+            ASSERT_EQ(log, reference) << name(d) << " " << what << " at epoch " << at << ", " << s.threads
+                                      << " threads";
+          }
+          const std::uint64_t chunks_of_file = (text.size() + appended.size()) / s.chunk_bytes + 1;
+          EXPECT_LE(counts.chunks, (chunks_of_file + 1) * 3 * static_cast<std::uint64_t>(s.threads + 1))
+              << name(d) << " " << what << " at epoch " << at << ", " << s.threads << " threads, "
+              << counts.one_by_one << " records one by one";
+        }
+      }
+    }
   }
 }
 

@@ -17,6 +17,8 @@
 #include "secular/embedded_runge_kutta.hpp"
 #include "secular/laplace_lagrange_modes.hpp"
 #include "secular/moving_planets.hpp"
+#include "secular/planet_source.hpp"
+#include "secular/secular_input.hpp"
 #include "secular/ring_gradient.hpp"
 #include "secular/secular_constants.hpp"
 
@@ -86,9 +88,9 @@ struct Deviation {
 Deviation follow(PlanetSource& planets, const Forced& forced) {
   const int ns = 400;
   auto samples = std::make_unique<OrbitSamples>();
-  const PlanetRings rings{giant_mass, 2, ns, nullptr};
+  const PlanetRings rings{giant_mass, 2, ns, nullptr};  // no close-approach watch
   auto rates = [&](double t, const OdeState& y) {
-    planets.sample_at(t, first_planet_slot, ns, *samples);
+    planets.place(t, *samples);
     return evaluate_nonsingular_exact_on(a_body, y, 1.0, 365.25, rings, *samples, 1, chosen_sum_path()).rates;
   };
   const cplx z0 = forced.z(0.0), zeta0 = forced.zeta(0.0);
@@ -120,7 +122,13 @@ Deviation follow(PlanetSource& planets, const Forced& forced) {
 TEST(MovingPlanets, BodyFollowsTheForcedSolutionThatMovesWithThePlanets) {
   const LaplaceLagrangeModes modes = laplace_lagrange_modes(giants, giant_mass, 2, 1.0);
   const Forced forced = forced_solution(modes);
-  PlanetSource moving(giants, 2, modes.planets);
+  PlanetTable table;
+  table.count = 2;
+  for (int j = 0; j < 2; ++j) {
+    table.orbit[j] = giants[j];
+    table.mass[j] = giant_mass[j];
+  }
+  ModesPlanets moving(table, 1.0, 400, modes.planets);
   const Deviation on_modes = follow(moving, forced);
   // The theory leaves out terms of higher order in e and i (e ~ 0.05 here):
   // 2e-5 in z and 6e-5 rad in zeta over 120 kyr, against forced ranges of
@@ -131,7 +139,7 @@ TEST(MovingPlanets, BodyFollowsTheForcedSolutionThatMovesWithThePlanets) {
   EXPECT_GT(on_modes.zeta_range, 2e-3);
   // Planets held at t = 0: the forced vectors stay put and the body leaves
   // the moving solution by some 0.04 in z and 0.015 rad in zeta.
-  PlanetSource fixed(giants, 2);
+  FixedPlanets fixed(table, 1.0, 400);
   const Deviation held = follow(fixed, forced);
   EXPECT_GT(held.z, 1e-2);
   EXPECT_GT(held.zeta, 5e-3);

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "fft_plans.hpp"
+#include "spectral/fft_plans.hpp"
 #include "fft_screen.hpp"
 #include "series_window.hpp"
 #include "spectral/fosyl.hpp"

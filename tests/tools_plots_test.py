@@ -6,12 +6,15 @@ with status 1, without a traceback.
 
     tools_plots_test.py TOOLS_DIR FIXTURE_DIR [TEST_CLASS...]
 """
+import math
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+import numpy as np
 
 TOOLS, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 
@@ -86,6 +89,51 @@ class SpectralPlots(PlotCase):
         shutil.copy(fixture("trk0007.dat"), self.dir)
         r = self.assert_renders("track_plot.py", [], ["trk0007.png"])
         self.assertRegex(r.stderr, r"^track_plot: warning: trk0007.dat: 2 field\(s\) did not fit")
+
+
+class LevelMapAxis(unittest.TestCase):
+    """The inclination axis of the level map: every tick drawn on the right,
+    read back as a position on the eccentricity axis, carries the inclination
+    that the map's Kozai constant gives there, i = acos(K / sqrt(1 - e^2))."""
+
+    def grid(self, K, omegas=np.arange(0.0, 181.0, 10.0)):
+        sys.path.insert(0, TOOLS)
+        import suite_readers
+        g = suite_readers.LevelGrid()
+        e_allowed = math.sqrt(1.0 - K * K)
+        g.e = np.round(np.arange(0.0, 0.995, 0.01), 2)
+        g.e = g.e[g.e <= e_allowed]
+        g.omega = omegas
+        g.R = np.cos(np.radians(2.0 * g.omega))[:, None] * g.e[None, :] ** 2 + g.e[None, :]
+        g.i = np.degrees(np.arccos(np.minimum(1.0, K / np.sqrt(1.0 - g.e * g.e))))[None, :] + 0.0 * g.R
+        g.K, g.line_number = K, 1
+        return g
+
+    def test_ticks_sit_where_K_gives_their_inclination(self):
+        sys.path.insert(0, TOOLS)
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        import levelgrid_plot
+        # The example's K, a steep one, one near 1 (few eccentricities), a
+        # retrograde one.
+        for K in (0.673, 0.3, 0.95, -0.5):
+            with self.subTest(K=K):
+                fig = levelgrid_plot.draw_grid(plt, self.grid(K), "map")
+                fig.canvas.draw()
+                ax = fig.axes[0]
+                right = [a for a in ax.child_axes if a is not ax][0]
+                positions = right.get_yticks()
+                labels = [t.get_text() for t in right.get_yticklabels()]
+                self.assertGreaterEqual(len(positions), 3 if K != 0.95 else 2)
+                for y, label in zip(positions, labels):
+                    # Where the tick is drawn, in the eccentricity axis' values.
+                    shown = right.transData.transform((0.0, y))
+                    e = ax.transData.inverted().transform(shown)[1]
+                    self.assertLessEqual(e, math.sqrt(1.0 - K * K) + 1e-12)
+                    i = math.degrees(math.acos(K / math.sqrt(1.0 - e * e)))
+                    self.assertAlmostEqual(i, float(label), delta=1e-6, msg=f"tick {label} at e = {e}")
+                plt.close(fig)
 
 
 class Failures(PlotCase):

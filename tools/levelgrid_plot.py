@@ -16,32 +16,39 @@ import numpy as np  # noqa: E402
 import suite_readers  # noqa: E402
 
 
-def e_to_i(K):
-    def f(e):
-        e = np.clip(np.asarray(e, dtype=float), 0.0, 0.999999)
-        return np.degrees(np.arccos(np.clip(K / np.sqrt(1.0 - e * e), -1.0, 1.0)))
-    return f
+def e_to_i(K, e):
+    """The inclination (degrees) that the Kozai constant K gives at eccentricity
+    e: i = acos(K / sqrt(1 - e^2)); NaN beyond the eccentricities K allows."""
+    e = np.asarray(e, dtype=float)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        c = K / np.sqrt(1.0 - e * e)
+        return np.where(np.abs(c) <= 1.0, np.degrees(np.arccos(np.clip(c, -1.0, 1.0))), np.nan)
 
 
-def i_to_e(K):
-    def f(i):
-        c = np.cos(np.radians(np.asarray(i, dtype=float)))
-        with np.errstate(divide="ignore", invalid="ignore"):
-            r = np.where(np.abs(c) > 1e-12, K / c, np.inf)
-        return np.sqrt(np.clip(1.0 - r * r, 0.0, 1.0))
-    return f
+def i_to_e(K, i):
+    """The eccentricity at which K gives inclination i (degrees), the inverse
+    of e_to_i on the inclinations K reaches; NaN elsewhere."""
+    c = np.cos(np.radians(np.asarray(i, dtype=float)))
+    with np.errstate(divide="ignore", invalid="ignore"):
+        r = K / c
+        return np.where((r >= 0.0) & (r <= 1.0), np.sqrt(np.maximum(0.0, 1.0 - r * r)), np.nan)
 
 
-def inclination_ticks(K, top):
-    """Whole multiples of 5 degrees of i, kept apart on the e axis."""
-    to_e = i_to_e(K)
-    ticks, last = [], -1.0
-    for i in sorted(np.arange(0.0, 181.0, 5.0), key=lambda i: float(to_e(i))):
-        e = float(to_e(i))
-        if 0.0 <= e <= top and e - last >= 0.045 * top and abs(float(e_to_i(K)(e)) - i) < 0.01:
-            ticks.append(i)
+def inclination_ticks(K, e_allowed, top):
+    """Positions on the e axis and labels of whole multiples of 5 degrees of i
+    inside the eccentricities K allows, kept apart on the axis. The right-hand
+    axis shares the e scale and carries these as fixed ticks: i(e) ends at the
+    largest allowed e, so no function of the whole axis maps e to i."""
+    if abs(K) < 1e-12:
+        return [top / 2.0], ["90"]        # K = 0: every e has i = 90 degrees
+    ticks, labels, last = [], [], -1.0
+    candidates = [(float(i_to_e(K, i)), i) for i in np.arange(0.0, 181.0, 5.0)]
+    for e, i in sorted(c for c in candidates if np.isfinite(c[0])):
+        if e <= min(e_allowed, top) and e - last >= 0.045 * top:
+            ticks.append(e)
+            labels.append(f"{i:g}")
             last = e
-    return ticks
+    return ticks, labels
 
 
 def draw_grid(plt, grid, title, track=None):
@@ -82,9 +89,9 @@ def draw_grid(plt, grid, title, track=None):
     ax.set_xticks(np.arange(0, 181, 30))
     ax.set_xlabel("argument of perihelion ω (degrees)")
     ax.set_ylabel("eccentricity e")
-    right = ax.secondary_yaxis("right", functions=(e_to_i(grid.K), i_to_e(grid.K)))
-    right.set_ylabel("inclination i (degrees)")
-    right.set_yticks(inclination_ticks(grid.K, top))
+    right = ax.secondary_yaxis("right", functions=(lambda e: e, lambda e: e))
+    right.set_ylabel("inclination i (degrees) at the map's K")
+    right.set_yticks(*inclination_ticks(grid.K, e_allowed, top))
     ax.set_title(title)
     return fig
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "regular_lines.hpp"
+#include "threads/team_failure.hpp"
 
 namespace orbit_history {
 
@@ -76,8 +77,7 @@ class Pipeline {
         if (c.data_ended) {
           // Past the last whole line: the end of the history, or a last
           // line without its line end, for the record-by-record reader.
-          if (!read_one()) return;
-          restart_at_unit();
+          if (!read_one() || !restart_at_unit()) return;
           continue;
         }
         release(c);
@@ -86,10 +86,11 @@ class Pipeline {
       }
       // An unusual record: read at its place, then go on from where the
       // reader stopped, in this chunk or a later one, or afresh.
-      if (!read_one()) return;
-      resume_after_record();
+      if (!read_one() || !resume_after_record()) return;
     }
   }
+
+  PassCounts counts() const { return {sent_, one_by_one_}; }
 
   // A helper thread: converts the chunks in the order they were sent.
   void convert() {
@@ -254,6 +255,7 @@ class Pipeline {
 
   // One record by the record-by-record reader; false at the end of the history.
   bool read_one() {
+    ++one_by_one_;
     if (in_block_ && remaining_ > 0) {
       read_object_record(io_, record_);
       sink_.record(record_, how_.derive ? how_.derive(record_.elements) : 0.0);
@@ -269,8 +271,9 @@ class Pipeline {
   }
 
   // After a record read by the record-by-record reader: the line of the
-  // chunks sent that starts where it stopped, or a fresh run from there.
-  void resume_after_record() {
+  // chunks sent that starts where it stopped, or a fresh run from there;
+  // false at the end of the history.
+  bool resume_after_record() {
     unit_offset_ = io_.input_window(history_unit, 0).offset;
     while (taken_ < sent_) {
       Chunk& c = chunk(taken_);
@@ -283,14 +286,14 @@ class Pipeline {
         const std::uint64_t start = it == c.lines.begin() ? c.first_line : c.text_offset + std::prev(it)->end;
         if (start != unit_offset_) break;  // inside a line, or before the converted lines
         line_in_chunk_ = static_cast<std::size_t>(it - c.lines.begin());
-        return;
+        return true;
       }
       if (c.data_ended) break;
       release(c);
       ++taken_;
       line_in_chunk_ = 0;
     }
-    restart_at_unit();
+    return restart_at_unit();
   }
 
   void start_run() {
@@ -300,10 +303,18 @@ class Pipeline {
     line_in_chunk_ = 0;
   }
 
-  // Drops every chunk sent and starts a run at the unit's position.
-  void restart_at_unit() {
+  // Drops every chunk sent, reads a chunk's worth of records one by one and
+  // starts a run where they end; false at the end of the history. Records
+  // the chunks cannot give (the layer still holds the data of a file that
+  // shrank or was rewritten under it, a record past the chunks sent) thus
+  // cost at most one run of chunks per chunk of the file, not one run each.
+  bool restart_at_unit() {
     for (; taken_ < sent_; ++taken_) release(chunk(taken_));
+    const std::uint64_t from = io_.input_window(history_unit, 0).offset;
+    while (io_.input_window(history_unit, 0).offset - from < chunk_bytes_)
+      if (!read_one()) return false;
     start_run();
+    return true;
   }
 
   text_layer::TextLayer& io_;
@@ -324,6 +335,7 @@ class Pipeline {
   bool in_block_ = false;               // an epoch record has been read
   bool stopped_ = false;                // the sink wanted no more epochs
   std::int32_t remaining_ = 0;          // object records still due in the block
+  std::uint64_t one_by_one_ = 0;        // records read by the record-by-record reader
 
   // Shared with the helpers.
   std::atomic<std::uint64_t> sent_count_{0};
@@ -333,8 +345,8 @@ class Pipeline {
 
 }  // namespace
 
-void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
-                 const EpochReading& how) {
+PassCounts read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
+                       const EpochReading& how) {
   // A short rest of the history is read on this thread alone: threads would
   // not pay, and need memory (their stacks) a small run may not have.
   const std::uint64_t size = io.input_size(history_unit);
@@ -346,23 +358,20 @@ void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& r
   Pipeline pipeline(io, block, record, sink, how, 3 * threads);
   if (threads == 1) {
     pipeline.read(false);
-    return;
+    return pipeline.counts();
   }
-  std::exception_ptr failure;
+  threads::TeamFailure failure;
 #pragma omp parallel num_threads(threads)
   {
     if (omp_get_thread_num() == 0) {
-      try {
-        pipeline.read(omp_get_num_threads() > 1);
-      } catch (...) {
-        failure = std::current_exception();
-      }
+      failure.guard([&] { pipeline.read(omp_get_num_threads() > 1); });
       pipeline.finish();
     } else {
       pipeline.convert();
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  failure.rethrow_if_failed();
+  return pipeline.counts();
 }
 
 }  // namespace orbit_history

@@ -1,7 +1,11 @@
 #include "proper/fundamental_frequencies.hpp"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "text/text_error.hpp"
 
 namespace proper {
 
@@ -69,6 +73,18 @@ FundamentalTable parse_fundamentals(std::string_view text) {
     (name.front() == 'g' ? table.g : table.s).push_back(std::move(f));
   }
   return table;
+}
+
+FundamentalTable read_fundamentals_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw text_layer::ProgramError("cannot read the frequency table " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return parse_fundamentals(text.str());
+  } catch (const std::invalid_argument& e) {
+    throw text_layer::ProgramError("frequency table " + path + ", " + e.what());
+  }
 }
 
 }  // namespace proper

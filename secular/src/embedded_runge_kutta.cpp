@@ -74,7 +74,7 @@ const EmbeddedPair* find_embedded_pair(std::string_view name) {
 std::string_view embedded_pair_names() { return "dopri5, bs32, dop853"; }
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f)
-    : pair_(pair), tol_(tol), f_([g = std::move(f)](double, const OdeState& y) { return g(y); }) {}
+    : AdaptiveIntegrator(pair, tol, OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f)
     : pair_(pair), tol_(tol), f_(std::move(f)) {}

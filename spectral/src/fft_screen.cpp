@@ -30,6 +30,14 @@ constexpr double taylor_remainder = 1e-17;
 constexpr int max_taylor_orders = 24;
 // Every bound is doubled, against what the analysis below may have missed.
 constexpr double bound_safety = 2.0;
+// A bounding quantity formed in floating point (or with the rounded pi) is
+// taken a hundredth larger, against its own roundings.
+constexpr double bound_margin = 1.01;
+// A magnitude from a rounded square root or product of a few roundings.
+constexpr double root_margin = 1 + 2 * u;
+// A bounding quantity of a few roundings, taken larger by far more than
+// they can move it.
+constexpr double rounding_margin = 1 + 1e-12;
 
 // gamma_m = m u / (1 - m u), Higham's bound for m roundings in a row.
 double gamma_of(double m) { return m * u / (1 - m * u); }
@@ -98,7 +106,7 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   const double own = 16 * u * (p.h_sum * p.zn * p.zn + p.zn * p.vn * p.h_sum * p.h_sum) / p.d_abs;
   const double dF = 2 * p.vn * dz + eta * p.vn * p.vn + r * r / gap + own;
   const double vb =
-      (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * (1 + 1e-12);  // |(B, C)| of the model
+      (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * rounding_margin;  // |(B, C)| of the model
   const double dA = p.rho_c * (r / gap) + e_fw * vb;
   const double A_abs = o.vm_abs + p.rho_c * p.vn;
   const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
@@ -111,8 +119,8 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   // the sine-cosine error. The exact CCE on the sums of its own values s'
   // then differs from the model's by the same identity as above.
   const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
-  const double e = 2 * pi * p.fk * o.dev_max * 1.01 + pi * (o.n - 1) * u * 1.01 +
-                   3 * u * 2 * pi * o.t_max * p.fk * 1.01 + sincos_error_units * u;
+  const double e = 2 * pi * p.fk * o.dev_max * bound_margin + pi * (o.n - 1) * u * bound_margin +
+                   3 * u * 2 * pi * o.t_max * p.fk * bound_margin + sincos_error_units * u;
   const double dS1 = W * e, dS2 = W * (2 * e + e * e), dSy = o.y_abs * e;  // sums of c, of c^2, of y c
   const double dz_i = std::sqrt(2.0) * (dSy + o.vm_abs * dS1);
   const double eta_i = 2 * (dS2 + (2 * p.rho_c + dS1) * dS1);
@@ -246,79 +254,122 @@ void transform_orders(fftw_plan plan, double* in, std::int32_t n, int L, const d
 
 }  // namespace
 
-bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
+namespace {
+
+using WeightTerms = ScreenWorkspace::Buffers::WeightTerms;
+using Transforms = std::vector<std::unique_ptr<fftw_complex, FftArrayFree>>;
+
+// Phase 1: the screen needs at least 4 points, a finite grid and variance,
+// and finite times, weights and values.
+bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
   const std::int32_t n = grid.points;
   const double df = grid.step;
-  const double vm = grid.vm;
-  const double var = grid.var;
-  if (n < 4 || !std::isfinite(df) || df == 0 || !std::isfinite(vm) || !(var > 0) || !std::isfinite(var)) {
+  if (n < 4 || !std::isfinite(df) || df == 0 || !std::isfinite(grid.vm) || !(grid.var > 0) ||
+      !std::isfinite(grid.var)) {
     return false;
   }
   const double* t = series.time.data();
   const double* w = series.weight.data();
   const double* y = series.weighted_value.data();
-  const int L = 2 * (n - 1);
-
   for (std::int32_t j = 0; j < n; ++j) {
     if (!std::isfinite(t[j]) || !std::isfinite(w[j]) || !std::isfinite(y[j])) return false;
   }
-  // Objects of one history mostly share their epochs and so their weights:
-  // what depends only on them is kept from the object before.
-  ScreenWorkspace::Buffers::WeightTerms& wt = buf.weights;
+  return true;
+}
+
+// Phase 2: what depends only on the epochs and the weights: the epochs'
+// deviations from the ideal grid and the weight sums. Objects of one
+// history mostly share their epochs and so their weights: these are kept
+// from the object before.
+const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
+  const std::int32_t n = grid.points;
+  const double df = grid.step;
+  const double* t = series.time.data();
+  const double* w = series.weight.data();
+  const int L = 2 * (n - 1);
+  WeightTerms& wt = buf.weights;
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
   const bool same_weights =
       wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) && buf.length >= L &&
       std::memcmp(wt.time.data(), t, bytes) == 0 && std::memcmp(wt.weight.data(), w, bytes) == 0;
-  if (!same_weights) {
-    wt.points = 0;
-    // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so
-    // that f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k.
-    const long double delta = 1.0L / (static_cast<long double>(L) * df);
-    double dev_max = 0, t_max = 0;
-    wt.deviation.resize(static_cast<std::size_t>(n));
-    for (std::int32_t j = 0; j < n; ++j) {
-      const long double d = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
-      wt.deviation[static_cast<std::size_t>(j)] = static_cast<double>(d);
-      dev_max = std::max(dev_max, static_cast<double>(std::fabs(d)));
-      t_max = std::max(t_max, std::fabs(t[j]));
-    }
-    // The long double deviations are good to a few of its roundings; the
-    // rounded ones within u more.
-    const double dev_rounding = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
-    wt.dev_error = dev_rounding + 2 * u * dev_max;
-    wt.dev_max = dev_max * (1 + 1e-12) + dev_rounding;
-    wt.t_max = t_max;
-    long double weight_sum = 0;
-    double w_sq = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-      weight_sum += w[j];
-      w_sq += w[j] * w[j];
-    }
-    wt.weight_sum = weight_sum;
-    wt.w_sq = w_sq;
-    wt.orders_done = -1;
-    wt.time.assign(t, t + n);
-    wt.weight.assign(w, w + n);
-    wt.step = df;
-    wt.points = n;
+  if (same_weights) return wt;
+  wt.points = 0;
+  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so
+  // that f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k.
+  const long double delta = 1.0L / (static_cast<long double>(L) * df);
+  double dev_max = 0, t_max = 0;
+  wt.deviation.resize(static_cast<std::size_t>(n));
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double d = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
+    wt.deviation[static_cast<std::size_t>(j)] = static_cast<double>(d);
+    dev_max = std::max(dev_max, static_cast<double>(std::fabs(d)));
+    t_max = std::max(t_max, std::fabs(t[j]));
   }
-  const double dev_max = wt.dev_max, t_max = wt.t_max, w_sq = wt.w_sq;
-  const long double weight_sum = wt.weight_sum;
-  const double f_max = std::fabs(df) * (n - 1) * (1 + 2 * u);
-  const double theta = 2 * pi * f_max * dev_max * 1.01;  // largest phase deviation
-  if (!(theta <= max_phase_deviation)) return false;
-  int orders = 0;
+  // The long double deviations are good to a few of its roundings; the
+  // rounded ones within u more.
+  const double dev_rounding = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
+  wt.dev_error = dev_rounding + 2 * u * dev_max;
+  wt.dev_max = dev_max * rounding_margin + dev_rounding;
+  wt.t_max = t_max;
+  long double weight_sum = 0;
+  double w_sq = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    weight_sum += w[j];
+    w_sq += w[j] * w[j];
+  }
+  wt.weight_sum = weight_sum;
+  wt.w_sq = w_sq;
+  wt.orders_done = -1;
+  wt.time.assign(t, t + n);
+  wt.weight.assign(w, w + n);
+  wt.step = df;
+  wt.points = n;
+  return wt;
+}
+
+// How far the epochs' deviations reach in phase, and how many Taylor terms
+// carry them.
+struct TaylorTerms {
+  double f_max = 0;      // highest grid frequency, bounded
+  double theta = 0;      // largest phase deviation at f_max
+  int orders = 0;        // Taylor orders beyond 0
   double remainder = 0;  // of the Taylor series at twice the phase, relative to sum |x|
+};
+
+// Phase 3: the Taylor orders the deviations need; false where they reach
+// too far (the direct scan then).
+bool taylor_terms(const ScanGrid& grid, const WeightTerms& wt, TaylorTerms& tt) {
+  tt.f_max = std::fabs(grid.step) * (grid.points - 1) * root_margin;
+  tt.theta = 2 * pi * tt.f_max * wt.dev_max * bound_margin;
+  const double theta = tt.theta;
+  if (!(theta <= max_phase_deviation)) return false;
   if (theta > taylor_phase) {
     double term = 2 * theta;  // (2 theta)^(m + 1) / (m + 1)!
-    orders = 1;
+    tt.orders = 1;
     for (;;) {
-      term *= 2 * theta / (orders + 1);
-      if (term / (1 - 2 * theta / (orders + 2)) <= taylor_remainder) break;
-      if (++orders > max_taylor_orders) return false;
+      term *= 2 * theta / (tt.orders + 1);
+      if (term / (1 - 2 * theta / (tt.orders + 2)) <= taylor_remainder) break;
+      if (++tt.orders > max_taylor_orders) return false;
     }
-    remainder = term / (1 - 2 * theta / (orders + 2)) * 1.01;
+    tt.remainder = term / (1 - 2 * theta / (tt.orders + 2)) * bound_margin;
   }
+  return true;
+}
+
+// Magnitudes of the centred values that the error terms need.
+struct ValueSums {
+  double y_abs = 0, yc_abs = 0, yc_sq = 0;
+};
+
+// Phase 4: the FFTs of the weights (kept for the next object with the same
+// ones) and of the centred values, each times d^m for every Taylor order.
+ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, WeightTerms& wt, int orders,
+                           ScreenWorkspace::Buffers& buf) {
+  const std::int32_t n = grid.points;
+  const int L = 2 * (n - 1);
+  const double* w = series.weight.data();
+  const double* y = series.weighted_value.data();
+  const double vm = grid.vm;
   buf.size_for(L, n, orders);
   const fftw_plan plan = real_forward_plan(L);
   const double* dev = wt.deviation.data();
@@ -328,23 +379,28 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
     transform_orders(plan, win, n, L, dev, orders, buf.weight_out);
     wt.orders_done = orders;
   }
-
-  double y_abs = 0, yc_abs = 0, yc_sq = 0;
+  ValueSums v;
   double* yin = buf.value_in.get();
   for (std::int32_t j = 0; j < n; ++j) {
-    y_abs += std::fabs(y[j]);
+    v.y_abs += std::fabs(y[j]);
     // The centred value, y_j - vm w_j, to long double then rounded once.
     const double yc = static_cast<double>(static_cast<long double>(y[j]) -
                                           static_cast<long double>(vm) * static_cast<long double>(w[j]));
     yin[j] = yc;
-    yc_abs += std::fabs(yc);
-    yc_sq += yc * yc;
+    v.yc_abs += std::fabs(yc);
+    v.yc_sq += yc * yc;
   }
   transform_orders(plan, yin, n, L, dev, orders, buf.value_out);
-  const fftw_complex* Wf = buf.weight_out[0].get();
-  const fftw_complex* Yf = buf.value_out[0].get();
+  return v;
+}
 
-  // Per-object error terms.
+// Phase 5: the per-object error terms: the FFTs' errors, the weight sum's
+// distance from 1, the deviations left after the Taylor terms.
+ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v) {
+  const std::int32_t n = grid.points;
+  const int L = 2 * (n - 1);
+  const double vm = grid.vm;
+  const long double weight_sum = wt.weight_sum;
   ObjectTerms o;
   o.n = n;
   o.W = static_cast<double>(weight_sum);
@@ -352,37 +408,49 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   o.w_minus_1_signed = static_cast<double>(weight_sum - 1.0L);
   o.w_minus_1 = std::fabs(o.w_minus_1_signed) + o.W_err;
   const double log_L = std::log2(static_cast<double>(L)) + 1;
-  o.e_fw = fft_error_units * u * log_L * std::sqrt(w_sq) * 1.01;
+  o.e_fw = fft_error_units * u * log_L * std::sqrt(wt.w_sq) * bound_margin;
   // FFT error, the rounding of the centred values, and their long double error.
-  double e_fy = fft_error_units * u * log_L * std::sqrt(yc_sq) * 1.01 + u * yc_abs * 1.01 +
-                static_cast<double>(2 * u_ld) * (y_abs + std::fabs(vm) * o.W);
-  o.dev_max = dev_max;
-  if (orders > 0) {
+  double e_fy = fft_error_units * u * log_L * std::sqrt(v.yc_sq) * bound_margin + u * v.yc_abs * bound_margin +
+                static_cast<double>(2 * u_ld) * (v.y_abs + std::fabs(vm) * o.W);
+  o.dev_max = wt.dev_max;
+  if (tt.orders > 0) {
     // Every order's FFT error and the roundings of x d^m and of the Horner
     // sum, each order weighted by theta^m / m! (at most e^(2 theta) in all),
     // and the series' remainder. The sums then follow the rounded
     // deviations; what is left of the epochs' deviation is their rounding,
     // and that of 2 pi f_k.
-    const double grow = std::exp(2 * theta) * 1.01;
-    o.e_fw = grow * (o.e_fw + (4 * orders + 8) * u * o.W) + remainder * o.W;
-    e_fy = grow * (e_fy + (4 * orders + 8) * u * yc_abs) + remainder * yc_abs;
-    o.dev_max = wt.dev_error + 4 * u * dev_max;
+    const double grow = std::exp(2 * tt.theta) * bound_margin;
+    o.e_fw = grow * (o.e_fw + (4 * tt.orders + 8) * u * o.W) + tt.remainder * o.W;
+    e_fy = grow * (e_fy + (4 * tt.orders + 8) * u * v.yc_abs) + tt.remainder * v.yc_abs;
+    o.dev_max = wt.dev_error + 4 * u * wt.dev_max;
   }
   o.dz = std::sqrt(2.0) * e_fy;  // on the vector (z1, z2)
-  o.y_abs = y_abs;
+  o.y_abs = v.y_abs;
   o.vm_abs = std::fabs(vm);
-  o.var = var;
-  o.t_max = t_max;
+  o.var = grid.var;
+  o.t_max = wt.t_max;
+  return o;
+}
 
-  // First pass: the estimate at every point, and what its bound needs.
+// Phase 6: the estimate at every point that is not skipped, and its bound:
+// a bound of its own at the points next to f = 0 and the Nyquist frequency
+// (irregular ones), -1 at the regular ones, whose terms at their worst go
+// into `worst`. Returns whether any point is regular.
+bool estimate_points(const ScanGrid& grid, const ObjectTerms& o, const TaylorTerms& tt,
+                     ScreenWorkspace::Buffers& buf, PointTerms& worst) {
+  const std::int32_t n = grid.points;
+  const int L = 2 * (n - 1);
+  const double vm = grid.vm;
+  const int orders = tt.orders;
+  const fftw_complex* Wf = buf.weight_out[0].get();
+  const fftw_complex* Yf = buf.value_out[0].get();
   const double W = o.W;
-  PointTerms worst{};  // over the regular points, each term at its worst
   const double l_regular = regular_eigenvalue * W;
   worst.l_min = l_regular;
   worst.d_abs = inf;
   double rho2_max = 0, vn2_max = 0, zn2_max = 0;
-  const double inv_var = 1 / var;
-  worst.fk = f_max;
+  const double inv_var = 1 / grid.var;
+  worst.fk = tt.f_max;
   bool any_regular = false;
   for (std::int32_t k = 0; k < n; ++k) {
     if (grid_point_skipped(grid, k)) continue;
@@ -432,9 +500,9 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
       buf.bound[static_cast<std::size_t>(k)] = -1;  // the shared bound, below
     } else if (std::isfinite(est) && std::isfinite(vn2)) {
       PointTerms p;
-      p.rho_c = std::sqrt(rho2) * (1 + 2 * u) + o.e_fw;
-      p.vn = std::sqrt(vn2) * (1 + 2 * u);
-      p.zn = std::sqrt(zn2) * (1 + 2 * u);
+      p.rho_c = std::sqrt(rho2) * root_margin + o.e_fw;
+      p.vn = std::sqrt(vn2) * root_margin;
+      p.zn = std::sqrt(zn2) * root_margin;
       p.h_sum = h_sum;
       p.d_abs = std::fabs(det);
       const double l_max = 0.5 * (tr + std::sqrt((H11 - H22) * (H11 - H22) + 4 * H12 * H12));
@@ -446,20 +514,37 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
       buf.bound[static_cast<std::size_t>(k)] = inf;
     }
   }
-  worst.rho_c = std::sqrt(rho2_max) * (1 + 2 * u) + o.e_fw;
-  worst.vn = std::sqrt(vn2_max) * (1 + 2 * u);
-  worst.zn = std::sqrt(zn2_max) * (1 + 2 * u);
-  // Second pass: the regular points (all but those next to f = 0 and the
-  // Nyquist frequency) share the bound of their worst terms; the bound grows
-  // with every term but the eigenvalue and the determinant, so it covers
-  // each of them.
-  if (any_regular) {
-    const double shared = point_bound(worst, o);
-    for (std::int32_t k = 0; k < n; ++k) {
-      double& b = buf.bound[static_cast<std::size_t>(k)];
-      if (!grid_point_skipped(grid, k) && b < 0) b = shared;
-    }
+  worst.rho_c = std::sqrt(rho2_max) * root_margin + o.e_fw;
+  worst.vn = std::sqrt(vn2_max) * root_margin;
+  worst.zn = std::sqrt(zn2_max) * root_margin;
+  return any_regular;
+}
+
+// Phase 7: the regular points (all but those next to f = 0 and the Nyquist
+// frequency) share the bound of their worst terms; the bound grows with
+// every term but the eigenvalue and the determinant, so it covers each of
+// them.
+void share_bound(const ScanGrid& grid, const ObjectTerms& o, const PointTerms& worst,
+                 ScreenWorkspace::Buffers& buf) {
+  const double shared = point_bound(worst, o);
+  for (std::int32_t k = 0; k < grid.points; ++k) {
+    double& b = buf.bound[static_cast<std::size_t>(k)];
+    if (!grid_point_skipped(grid, k) && b < 0) b = shared;
   }
+}
+
+}  // namespace
+
+bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace::Buffers& buf) {
+  if (!screen_applies(series, grid)) return false;
+  WeightTerms& wt = buf.weights;
+  epoch_terms(series, grid, buf);
+  TaylorTerms tt;
+  if (!taylor_terms(grid, wt, tt)) return false;
+  const ValueSums v = transform_series(series, grid, wt, tt.orders, buf);
+  const ObjectTerms o = object_terms(grid, wt, tt, v);
+  PointTerms worst{};  // over the regular points, each term at its worst
+  if (estimate_points(grid, o, tt, buf, worst)) share_bound(grid, o, worst, buf);
   return true;
 }
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "fft_plans.hpp"
+#include "spectral/fft_plans.hpp"
 #include "spectral/fit_series.hpp"
 #include "spectral/grid_scan.hpp"
 #include "spectral/line_scan.hpp"

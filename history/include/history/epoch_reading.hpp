@@ -38,6 +38,12 @@ struct EpochReading {
   double (*derive)(const ElementSet&) = nullptr;
 };
 
+// What a pass did, for tests and benchmarks.
+struct PassCounts {
+  std::uint64_t chunks = 0;      // stretches of the file sent to convert
+  std::uint64_t one_by_one = 0;  // records (or ends) read by the record-by-record reader
+};
+
 // Reads from the read position (after skip_history_header) to the end of
 // the history. `block` and `record` are the variables of the reads: a null
 // value in the file keeps what they held, as with the record-by-record
@@ -45,7 +51,7 @@ struct EpochReading {
 // separated by blanks) are converted in parallel; every other record is
 // read by read_epoch_record / read_object_record at its place, so that an
 // error is reported by them, exactly where they would report it.
-void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
-                 const EpochReading& how);
+PassCounts read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
+                       const EpochReading& how);
 
 }  // namespace orbit_history

@@ -33,4 +33,9 @@ const FundamentalTable& default_fundamentals();
 // std::invalid_argument with the line number on anything else.
 FundamentalTable parse_fundamentals(std::string_view text);
 
+// Reads the table of the file at `path` as parse_fundamentals does; throws
+// text_layer::ProgramError naming the file (and the line) when it cannot be
+// read or holds a bad line.
+FundamentalTable read_fundamentals_file(const std::string& path);
+
 }  // namespace proper

@@ -54,9 +54,10 @@ const EmbeddedPair* find_embedded_pair(std::string_view name);
 std::string_view embedded_pair_names();
 
 using OdeState = std::array<double, 4>;
-// dy/dt at y for an autonomous system (planets on fixed orbits), and at
-// (t, y) for one that depends on the time (planets that move).
+// dy/dt at y, for an autonomous system.
 using OdeRates = std::function<OdeState(const OdeState&)>;
+// dy/dt at (t, y), for a system whose rates also depend on the time (the
+// time of each stage is t + c h of its step).
 using OdeRatesAt = std::function<OdeState(double t, const OdeState&)>;
 
 struct IntegrationCount {
@@ -80,8 +81,6 @@ struct IntegrationFault {
 class AdaptiveIntegrator {
  public:
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f);
-  // The same for rates that depend on the time: every evaluation is made at
-  // its stage's own time t + c_s h.
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f);
 
   // Starts at (t, y) with f(y) = dy already known; `span` is the first

@@ -1,37 +1,18 @@
-#include "properfreq_program.hpp"
+#include "properfreq_tables.hpp"
 
-#include <omp.h>
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include <exception>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <vector>
-
-#include "progress.hpp"
-#include "proper/proper_history.hpp"
-#include "spectral/load_history.hpp"
-#include "text/program.hpp"
-
-namespace programs {
+namespace proper {
 
 namespace {
 
 constexpr int table_unit = 2;
 constexpr int terms_unit = 3;
-constexpr std::string_view name = "properfreq";
-
-proper::FundamentalTable read_fundamentals(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw text_layer::ProgramError("cannot read the frequency table " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  try {
-    return proper::parse_fundamentals(text.str());
-  } catch (const std::invalid_argument& e) {
-    throw text_layer::ProgramError("frequency table " + path + ", " + e.what());
-  }
-}
 
 // A header line as it stands, starting in the first column.
 void write_line(text_layer::TextLayer& io, int unit, std::string_view text) {
@@ -50,15 +31,17 @@ std::string column_labels(std::initializer_list<std::pair<std::string_view, std:
   return line;
 }
 
-std::size_t longest_label(const proper::FundamentalTable& t) {
+std::size_t longest_label(const FundamentalTable& t) {
   std::size_t n = 4;  // "free"
   for (const auto* list : {&t.g, &t.s})
     for (const auto& f : *list) n = std::max(n, f.name.size());
   return 3 * n + 2;  // a + b - c
 }
 
-void write_tables(text_layer::TextLayer& io, const std::vector<proper::ProperElements>& results,
-                  const proper::FundamentalTable& table) {
+}  // namespace
+
+void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
+                             const FundamentalTable& table) {
   using text_layer::FieldFormat;
   io.open_append(table_unit, "properfreq.sal");
   const std::size_t label_width = longest_label(table) + 1;
@@ -98,14 +81,14 @@ void write_tables(text_layer::TextLayer& io, const std::vector<proper::ProperEle
       FieldFormat::parse("(I12,F12.6,F12.8,F12.6,F15.6,F15.6,E12.4,E12.4,E12.4,E12.4,I4,I7,I5)");
   const FieldFormat term = FieldFormat::parse("(I12,A7,I5,F14.6,E18.10,E18.10,F12.6,E16.4,E12.4,A" +
                                               std::to_string(label_width) + ")");
-  for (const proper::ProperElements& p : results) {
+  for (const ProperElements& p : results) {
     io.write_fields(table_unit, row,
                     {p.object, p.mean_a, p.e_p, p.i_p, p.g, p.s, p.sigma_e, p.sigma_i, p.sigma_g, p.sigma_s,
                      static_cast<std::int32_t>(p.z.terms.size()),
                      static_cast<std::int32_t>(p.zeta.terms.size()), p.flag});
     for (const auto& [signal, label] : {std::pair{&p.z, "z"}, std::pair{&p.zeta, "zeta"}}) {
       std::int32_t number = 0;
-      for (const proper::FoundTerm& t : signal->terms) {
+      for (const FoundTerm& t : signal->terms) {
         io.write_fields(terms_unit, term,
                         {p.object, label, ++number, t.arcsec, t.cycles, t.amplitude, t.phase, t.sigma_arcsec,
                          t.sigma_amplitude, std::string_view(t.label)});
@@ -116,47 +99,4 @@ void write_tables(text_layer::TextLayer& io, const std::vector<proper::ProperEle
   io.close_unit(table_unit);
 }
 
-}  // namespace
-
-int run_properfreq(const ProperfreqSettings& settings) {
-  std::int64_t skipped = 0;
-  return text_layer::run_program(name, text_layer::Dialect::wide, [&](text_layer::TextLayer& io) {
-    proper::ProperOptions options = settings.options;
-    if (settings.fundamentals_file) options.fundamentals = read_fundamentals(*settings.fundamentals_file);
-
-    programs::Progress progress(name, "reading orbitas.sal", programs::Console::silent);
-    proper::ProperHistory history;
-    spectral::load_history(io, history);
-    skipped = history.skipped_records;
-
-    // Objects in parallel, each into its own slot: the tables are written
-    // afterwards in row order, the same bytes whatever the thread count.
-    const auto rows = static_cast<std::int32_t>(history.object_of_row.size());
-    std::vector<proper::ProperElements> results(static_cast<std::size_t>(rows));
-    std::exception_ptr failure;
-    const int threads = settings.threads > 0 ? settings.threads : omp_get_max_threads();
-    long done = 0;
-    progress.count("objects", rows);
-#pragma omp parallel num_threads(threads)
-    {
-      proper::AnalysisWorkspace ws;
-#pragma omp for schedule(dynamic, 1)
-      for (std::int32_t r = 0; r < rows; ++r) {
-        try {
-          results[static_cast<std::size_t>(r)] = proper::analyse_proper(history, r, options, ws);
-#pragma omp critical(properfreq_progress)
-          progress.advance(++done);
-        } catch (...) {
-#pragma omp critical(properfreq_failure)
-          if (!failure) failure = std::current_exception();
-        }
-      }
-    }
-    if (failure) std::rethrow_exception(failure);
-
-    write_tables(io, results, options.fundamentals);
-    spectral::note_skipped_records(io, name, skipped);
-  });
-}
-
-}  // namespace programs
+}  // namespace proper
