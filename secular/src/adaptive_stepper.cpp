@@ -1,4 +1,5 @@
-// An error-controlled pair in k, h, q, p with central slopes: the steps go
+// An error-controlled pair in k, h, q, p with central slopes (or the exact
+// gradient of the ring average, ring_gradient.hpp): the steps go
 // as far as the tolerance allows and the lines at the output times are
 // interpolated, each with the rates, R and flag of its own state.
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "secular/driftcurve_run.hpp"
 #include "secular/level_map.hpp"
 #include "secular/nonsingular_elements.hpp"
+#include "secular/ring_gradient.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "text/text_error.hpp"
@@ -27,8 +29,9 @@ double degrees_0_360(double radians) {
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol)
+                  const EmbeddedPair& pair, double tol, bool exact_slopes)
       : planets_(planets),
+        exact_slopes_(exact_slopes),
         samples_(samples),
         pair_(pair),
         tol_(tol),
@@ -78,7 +81,10 @@ class AdaptiveStepper final : public DriftStepper {
   // its own state.
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
     planets_.place(t, samples_);
-    last_ = evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_, context_);
+    last_ = exact_slopes_
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_)
+                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_,
+                                       context_);
     last_y_ = y;
     last_t_ = t;
     return last_.rates;
@@ -99,6 +105,7 @@ class AdaptiveStepper final : public DriftStepper {
   }
 
   PlanetSource& planets_;
+  bool exact_slopes_;
   OrbitSamples& samples_;
   const EmbeddedPair& pair_;
   double tol_, central_mass_, dt_, a_;
@@ -116,8 +123,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol);
+                                                    double tol, bool exact_slopes) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, exact_slopes);
 }
 
 }  // namespace secular

@@ -36,7 +36,8 @@ class DriftStepper {
 std::unique_ptr<DriftStepper> make_euler_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                  OrbitSamples& samples, bool central_slopes);
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
-                                                    OrbitSamples& samples, const EmbeddedPair& pair, double tol);
+                                                    OrbitSamples& samples, const EmbeddedPair& pair, double tol,
+                                                    bool exact_slopes = false);
 
 // "step 3 (t = 200 years): ", the head of a refusal inside the step loop.
 std::string step_context(long step, double t);
