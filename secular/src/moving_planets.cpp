@@ -6,7 +6,8 @@
 
 namespace secular {
 
-ModesPlanets::ModesPlanets(const PlanetTable& planets, double central_mass, int ns, std::vector<PlanetModes> modes)
+ModesPlanets::ModesPlanets(const PlanetTable& planets, double central_mass, int ns,
+                           std::vector<PlanetModes> modes)
     : planets_(planets), ns_(ns), modes_(std::move(modes)) {
   modes_.resize(planets.used());
   for (int p = 0; p < planets.used(); ++p)
@@ -24,8 +25,8 @@ void ModesPlanets::place(double t, OrbitSamples& samples) {
   placed_ = false;  // until every ring is in place
   for (int p = 0; p < planets_.used(); ++p)
     sample_or_refuse(orbit_at(p, t), first_planet_slot + p, ns_, samples, "",
-                     "planet " + number_text(static_cast<long>(p + 1)) + " on its modes at t = " + number_text(t) +
-                         " years");
+                     "planet " + number_text(static_cast<long>(p + 1)) +
+                         " on its modes at t = " + number_text(t) + " years");
   placed_ = true;
   placed_t_ = t;
 }
