@@ -107,6 +107,11 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
                                    static_cast<rlim_t>(options.memory_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.file_size_limit > 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                                   static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
