@@ -88,10 +88,70 @@ class SecularPlots(PlotCase):
         self.assert_renders("driftcurve_plot.py", ["driftcurve.sal", "flagged.png"], ["flagged.png"])
 
 
+    def test_rates_planet_by_planet(self):
+        self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal")], ["pullslope.png"])
+        self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal"), "ten.png", "--run", "1"], ["ten.png"])
+        self.assert_renders("pullslope_plot.py", [fixture("pullslope_ceres.sal"), "ceres.pdf"], ["ceres.pdf"])
+
+
+class PlanetRates(unittest.TestCase):
+    """Each planet's share of pullslope's rates: the coefficients recovered from
+    a block's totals are those of Lagrange's equations for the body of the
+    example (examples/pullslope.ent: Ceres, central mass 1), and the shares add
+    up to the totals."""
+
+    def test_coefficients_are_lagranges_and_shares_add_up(self):
+        sys.path.insert(0, TOOLS)
+        import pullslope_plot
+        import suite_readers
+        run = suite_readers.read_pullslope(fixture("pullslope_ceres.sal"))[-1]
+        shares, c = pullslope_plot.planet_rates(run)
+        with open(os.path.join(TOOLS, os.pardir, "examples", "pullslope.ent")) as f:
+            lines = f.read().splitlines()
+        M0 = float(lines[1].split()[0])
+        a, e, i = (float(v) for v in lines[3].split()[:3])
+        i = math.radians(i)
+        k, D, deg = 0.01720209895, 36525.0, math.pi / 180.0
+        G, eta = k * math.sqrt(M0 * a), math.sqrt(1.0 - e * e)
+        lagrange = {"eP": -D * eta / (G * e), "N": D / deg / (math.sin(i) * eta * G),
+                    "iP": -D / deg * math.tan(i / 2) / (eta * G), "Pe": D / deg * eta / (G * e)}
+        for name, value in lagrange.items():
+            with self.subTest(coefficient=name):
+                # The totals are printed to six digits; a sum of slopes that
+                # nearly cancels (di/dt's) costs a few more.
+                self.assertAlmostEqual(c[name] / value, 1.0, delta=2e-4)
+        for name in shares.dtype.names:
+            self.assertAlmostEqual(float(shares[name].sum()) / float(run.rates[name]), 1.0, delta=1e-12)
+        # Jupiter (planet 5) gives most of every rate.
+        for name in shares.dtype.names:
+            self.assertEqual(int(np.argmax(np.abs(shares[name]))), 4, name)
+
+    def test_a_single_planet_has_the_totals(self):
+        sys.path.insert(0, TOOLS)
+        import pullslope_plot
+        import suite_readers
+        run = suite_readers.read_pullslope(fixture("pullslope.sal"))[-1]
+        self.assertEqual(len(run.planets), 1)
+        shares, _ = pullslope_plot.planet_rates(run)
+        for name in shares.dtype.names:
+            self.assertAlmostEqual(float(shares[name][0]) / float(run.rates[name]), 1.0, delta=1e-12)
+
+
 class SpectralPlots(PlotCase):
     def test_stick_spectra(self):
         self.assert_renders("peaks_plot.py", [fixture("eccpeaks.sal")], ["eccpeaks.png"])
         self.assert_renders("peaks_plot.py", [fixture("incpeaks.sal"), "inc.png"], ["inc.png"])
+
+    def test_proper_elements_and_one_objects_terms(self):
+        shutil.copy(fixture("properfreq.sal"), self.dir)
+        shutil.copy(fixture("properfreq.det"), self.dir)
+        r = self.assert_renders("properfreq_plot.py", [], ["properfreq.png"])
+        self.assertIn("(run 2 of 2 of properfreq.sal; terms of object ", r.stdout)
+        r = self.assert_renders("properfreq_plot.py", ["properfreq.sal", "three.png", "--run", "1", "--object", "3"],
+                                ["three.png"])
+        self.assertIn("terms of object 3: run 1 of 2 of properfreq.det", r.stdout)
+        os.remove(os.path.join(self.dir, "properfreq.det"))
+        self.assert_renders("properfreq_plot.py", ["properfreq.sal", "table.png", "--run", "1"], ["table.png"])
 
     def test_track_found_in_the_directory_with_asterisks_warned(self):
         shutil.copy(fixture("trk0007.dat"), self.dir)
@@ -235,6 +295,10 @@ class Failures(PlotCase):
             ("peaks_plot.py", [fixture("eccpeaks.sal"), "--run", "5"],
              r"^peaks_plot: .*eccpeaks.sal: there is no run 5; the file has 2\n$"),
             ("track_plot.py", [], r"^track_plot: name the file: the directory has no trkNNNN.dat"),
+            ("properfreq_plot.py", [fixture("properfreq.sal"), "--run", "1", "--object", "99"],
+             r"^properfreq_plot: .*properfreq.sal: .*properfreq.det has no terms of object 99 in its run 1\n$"),
+            ("pullslope_plot.py", [fixture("pullslope.sal"), "--run", "3"],
+             r"^pullslope_plot: .*pullslope.sal: there is no block 3; the file has 2\n$"),
         ]
         for command, args, message in cases:
             with self.subTest(command=command, args=args):

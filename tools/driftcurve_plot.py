@@ -88,7 +88,8 @@ def draw(args, plt):
     else:
         what = f"all {len(runs)} runs of the file"
     axes[0].set_title(f"driftcurve: {what}" + (", ▼ inside a planet's Hill radius" if flagged else ""))
-    return [plot_common.save(fig, args.output, plt)]
+    drawn = (f"run {chosen[0][1]} of {len(runs)}" if len(chosen) == 1 else f"all {len(runs)} runs")
+    return [(plot_common.save(fig, args.output, plt), f"{drawn} of {args.input}")]
 
 
 if __name__ == "__main__":

@@ -137,7 +137,7 @@ def draw(args, plt):
         title = f"levelgrid: K = {grid.K:.3f}" + (f", run {number} of {len(runs)}" if len(runs) > 1 else "")
         fig = draw_grid(plt, grid, title, track)
         path = args.output if args.run != "all" else plot_common.run_named(args.output, number)
-        written.append((plot_common.save(fig, path, plt), f"run {number} of {len(runs)}"))
+        written.append((plot_common.save(fig, path, plt), f"run {number} of {len(runs)} of {args.input}"))
     return written
 
 

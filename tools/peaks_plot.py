@@ -109,7 +109,7 @@ def draw(args, plt):
     fig.canvas.draw()
     for ax, labels, lines in label_sets:
         plot_common.keep_apart(fig, labels, stick_boxes(ax, lines), ax.get_window_extent())
-    return [plot_common.save(fig, args.output, plt)]
+    return [(plot_common.save(fig, args.output, plt), f"run {number} of {len(runs)} of {args.input}")]
 
 
 def arguments(parser):

@@ -64,7 +64,7 @@ def command(description, default_input, draw, add_arguments=None):
     for item in written:
         # A path, or a path and what of the input it shows.
         path, what = item if isinstance(item, tuple) else (item, None)
-        print(f"{name}: wrote {path}" + (f" ({what} of {args.input})" if what else ""))
+        print(f"{name}: wrote {path}" + (f" ({what})" if what else ""))
     return 0
 
 
