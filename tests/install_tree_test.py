@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 BUILD, FIXTURES, PROGRAMS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3:]
-PLOTS = ["levelgrid-plot", "driftcurve-plot", "peaks-plot", "track-plot"]
+PLOTS = ["levelgrid-plot", "driftcurve-plot", "pullslope-plot", "peaks-plot", "track-plot", "properfreq-plot"]
 
 
 class InstallTree(unittest.TestCase):

@@ -57,7 +57,7 @@ def draw(args, plt):
     runs_note = f", run {number} of {len(runs)}" if len(runs) > 1 else ""
     fig.suptitle(f"trackcopy: object {obj}, a = {np.nanmean(run['a']):.4f} AU, {len(run)} records{runs_note}")
     fig.tight_layout()
-    return [plot_common.save(fig, args.output, plt)]
+    return [(plot_common.save(fig, args.output, plt), f"run {number} of {len(runs)} of {args.input}")]
 
 
 if __name__ == "__main__":
