@@ -104,20 +104,26 @@ TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
   }
 }
 
-// A tolerance no step can meet ends the run with a message after the lines
-// already written (here the first, at t = 0).
-TEST(DriftcurveIntegrator, AToleranceBeyondReachStopsTheRun) {
-  suite_test::ScratchDir work;
-  work.write("driftcurve.ent",
-             secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
-  const auto run =
-      suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-300"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.err,
-      "driftcurve: step 2 (t = 100 years): the integrator dopri5 cannot meet the tolerance 1e-300: its step "
-      "fell below 1e-10 of dt at t = 0 years\n");
-  EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), 1u);
+// A tolerance below the rounding of doubles (which once ran without end:
+// the steps settled on the rates' rounding noise) is refused with the
+// smallest one taken, before the input is read.
+TEST(DriftcurveIntegrator, AToleranceBelowTheRoundingOfDoublesIsRefused) {
+  for (const char* pair : {"dopri5", "bs32"}) {
+    for (const char* tol : {"1e-20", "1e-300"}) {
+      suite_test::ScratchDir work;
+      work.write("driftcurve.ent",
+                 secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
+      const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--integrator", pair, "--tol", tol});
+      EXPECT_EQ(run.status, 2) << pair << " " << tol;
+      EXPECT_EQ(run.err.rfind("driftcurve: the tolerance " + std::string(tol) +
+                                  " cannot be met in double precision: it must be at least "
+                                  "2.220446049250313e-15 (ten times the spacing of doubles at 1)\n",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_FALSE(work.exists("driftcurve.sal"));
+    }
+  }
 }
 
 // Explicit Euler steps of 50 years take a Pallas-like body under a circular

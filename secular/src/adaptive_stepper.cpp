@@ -24,6 +24,20 @@ double degrees_0_360(double radians) {
   return d >= 360.0 ? 0.0 : d;
 }
 
+// Why the integrator stopped, after its name.
+std::string fault_words(const IntegrationFault& fault, double tol) {
+  const std::string cannot = " cannot meet the tolerance " + number_text(tol);
+  switch (fault.reason) {
+    case IntegrationFault::Reason::step_too_small: return cannot + ": its step fell below 1e-10 of dt";
+    case IntegrationFault::Reason::step_limit:
+      return cannot + ": " + number_text(max_steps_per_output) + " steps did not reach the output time";
+    case IntegrationFault::Reason::step_below_time_rounding:
+      return cannot + ": its step is below the rounding of t";
+    case IntegrationFault::Reason::non_finite: break;
+  }
+  return " met a rate that is not a finite number";
+}
+
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
@@ -58,11 +72,7 @@ class AdaptiveStepper final : public DriftStepper {
       }
     } catch (const IntegrationFault& fault) {
       if (!stage_refusal_.empty()) throw text_layer::ProgramError(stage_refusal_);
-      throw text_layer::ProgramError(context_ + "the integrator " + std::string(pair_.name) +
-                                     (fault.reason == IntegrationFault::Reason::step_too_small
-                                          ? " cannot meet the tolerance " + number_text(tol_) +
-                                                ": its step fell below 1e-10 of dt"
-                                          : " met a rate that is not a finite number") +
+      throw text_layer::ProgramError(context_ + "the integrator " + std::string(pair_.name) + fault_words(fault, tol_) +
                                      " at t = " + number_text(fault.t) + " years");
     }
     const NonsingularState& y = step == 1 ? y0_ : integrator_.state();
