@@ -5,6 +5,7 @@
 // take. (Without options the programs write what the fixtures hold; the
 // fixture tests check that.)
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -124,6 +125,29 @@ TEST(DriftcurveIntegrator, AToleranceBelowTheRoundingOfDoublesIsRefused) {
       EXPECT_FALSE(work.exists("driftcurve.sal"));
     }
   }
+}
+
+// A slow run: the line at t = 0 comes at once, the next only after many
+// steps of the integrator (some seconds over a million years). The first
+// line is on disk within about a second, not held until the next one comes:
+// a run killed outright after two seconds has left it whole in the file.
+TEST(DriftcurveIntegrator, AFinishedLineIsOnDiskWithinASecond) {
+  suite_test::ScratchDir work;
+  work.write("driftcurve.ent", secular_input("1.8399 0.2006 46.60 38.02 298.78",
+                                             "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 "
+                                             "9.54791938e-4\n9.53667594 0.05386179 2.48599187 113.66242448 "
+                                             "92.59887831 2.85885980e-4\n",
+                                             2, "1e6 5"));
+  suite_test::RunOptions options;
+  options.signal = SIGKILL;
+  options.signal_after_ms = 2000;
+  options.args = {"--integrator", "dopri5"};
+  const auto run = suite_test::run_tool_with("driftcurve", work, options);
+  ASSERT_EQ(run.status, 128 + SIGKILL) << "the run ended before the signal: " << run.err;
+  const auto lines = lines_of(work.read("driftcurve.sal"));
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 131u);
+  EXPECT_EQ(lines[0].substr(0, 8), "      0.") << lines[0];
 }
 
 // Explicit Euler steps of 50 years take a Pallas-like body under a circular

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "drift_steppers.hpp"
 #include "secular/driftcurve_run.hpp"
@@ -41,8 +42,9 @@ std::string fault_words(const IntegrationFault& fault, double tol) {
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol)
-      : planets_(planets),
+                  const EmbeddedPair& pair, double tol, BeforeEvaluation before)
+      : before_(std::move(before)),
+        planets_(planets),
         samples_(samples),
         pair_(pair),
         tol_(tol),
@@ -87,6 +89,7 @@ class AdaptiveStepper final : public DriftStepper {
   // One evaluation at (t, y), kept so that a line takes R and the flag of
   // its own state.
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
+    before_();
     planets_.place(t, samples_);
     last_ = evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_, context_);
     last_y_ = y;
@@ -108,6 +111,7 @@ class AdaptiveStepper final : public DriftStepper {
     }
   }
 
+  BeforeEvaluation before_;
   PlanetSource& planets_;
   OrbitSamples& samples_;
   const EmbeddedPair& pair_;
@@ -126,8 +130,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol);
+                                                    double tol, BeforeEvaluation before) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, std::move(before));
 }
 
 }  // namespace secular
