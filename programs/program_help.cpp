@@ -17,7 +17,7 @@ namespace {
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
 const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided) or central differences"};
 const OptionSpec integrator_option{"--integrator", "NAME", "euler (default); dopri5, bs32: error-controlled"};
-const OptionSpec tol_option{"--tol", "T", "error tolerance of dopri5 and bs32 (default 1e-10)"};
+const OptionSpec tol_option{"--tol", "T", "tolerance of dopri5, bs32 (default 1e-10, min 2.2e-15)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
 const OptionSpec check_threshold_option{"--check-threshold", "X",
                                         "relative drift --check warns at (default 1e-3)"};

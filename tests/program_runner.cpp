@@ -152,7 +152,7 @@ RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& d
 
 RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,
                         std::string_view stdin_text) {
-  return run(tool, dir, stdin_text, false, options.environment, {}, options);
+  return run(tool, dir, stdin_text, false, options.environment, options.args, options);
 }
 
 }  // namespace suite_test

@@ -62,6 +62,7 @@ struct RunOptions {
   int signal = 0;                        // a signal sent to the run...
   int signal_after_ms = 0;               // ...this long after its start
   std::vector<std::string> environment;  // "NAME=value" set for the run
+  std::vector<std::string> args;         // command-line arguments
 };
 
 RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,

@@ -202,6 +202,16 @@ void TextLayer::put(Unit& u, std::string_view text) {
   }
 }
 
+void TextLayer::write_out_waiting(int unit) {
+  Unit& u = output(unit);
+  if (u.standard || u.pending.empty() || u.timed_write_failed) return;
+  const std::int64_t now = now_ms();
+  if (now - u.written_out_at < write_out_every_ms) return;
+  interruption::UnitChange change;
+  u.written_out_at = now;
+  u.timed_write_failed = u.write_out() != 0;
+}
+
 void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<const Value> values) {
   last_unit_ = unit;
   last_was_read_ = false;
