@@ -125,6 +125,28 @@ TEST(Properfreq, RefusesAFrequencyTableAtItsFirstValueThatIsNotAFiniteNumber) {
   }
 }
 
+// 4100 objects in the first epoch, then 400 000 epochs without records
+// (3.5 MB of history), under a limit of 128 MB of address space: the marks
+// of the epochs with a record are runs, not a bit per object and epoch
+// (205 MB).
+TEST(Properfreq, EmptyEpochsRunWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+#endif
+  std::string history = "h\nh\n0 4100\n";
+  for (int j = 1; j <= 4100; ++j) history += std::to_string(j) + " 6*0.5\n";
+  for (int k = 1; k <= 400000; ++k) history += std::to_string(k) + " 0\n";
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  suite_test::RunOptions options;
+  options.memory_limit = 128L << 20;
+  options.environment = {"OMP_NUM_THREADS=1"};
+  const RunResult r = suite_test::run_tool_with("properfreq", dir, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines(dir.read("properfreq.sal")).size(), 2u + 4100u);
+}
+
 struct ErrorCase {
   const char* name;
   const char* history;  // nullptr: no orbitas.sal at all
