@@ -119,10 +119,10 @@ LimitedRun run_at_file_limit(const std::string& tool, const std::string& input_n
 }
 
 TEST(FileSizeLimit, LevelgridReportsTheWriteThatFailed) {
-  const LimitedRun r =
-      run_at_file_limit("levelgrid", "levelgrid.ent", suite_test::read_file(suite_test::fixture_path(
-                                                           "secular/levelgrid/K1_np1/levelgrid.ent")),
-                        "levelgrid.sal", 4096);
+  const LimitedRun r = run_at_file_limit(
+      "levelgrid", "levelgrid.ent",
+      suite_test::read_file(suite_test::fixture_path("secular/levelgrid/K1_np1/levelgrid.ent")),
+      "levelgrid.sal", 4096);
   ASSERT_EQ(r.plain.status, 0);
   ASSERT_GT(r.plain_file.size(), 4096u);
   EXPECT_EQ(r.limited.status, 1);
