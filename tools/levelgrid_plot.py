@@ -18,10 +18,9 @@ import math
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-import plot_common  # noqa: E402  (first: it says so when numpy is missing)
-import numpy as np  # noqa: E402
-import suite_readers  # noqa: E402
+import plot_common  # first: it says so when numpy is missing
+import numpy as np
+import suite_readers
 
 
 def e_to_i(K, e):

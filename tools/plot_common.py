@@ -9,10 +9,6 @@ import os
 import sys
 import warnings
 
-here = os.path.dirname(os.path.realpath(__file__))
-if here not in sys.path:
-    sys.path.insert(0, here)
-
 PROGRAM = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "plot"
 
 try:
@@ -21,7 +17,7 @@ except ImportError:
     sys.exit(f"{PROGRAM}: numpy is not installed for {sys.executable} "
              "(Debian: python3-numpy, for /usr/bin/python3; run the command with that python3)")
 
-import suite_readers  # noqa: E402
+import suite_readers  # noqa: E402  (after the numpy check)
 
 # Seconds of arc per year in one cycle per year.
 ARCSEC_PER_CYCLE = 1296000.0
