@@ -20,6 +20,7 @@
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
 #include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -89,6 +90,7 @@ void refuse_non_finite_rates(const SecularRates& r, const SecularOrbit& before, 
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::driftcurve_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
+  if (const auto team = programs::size_thread_runtime("driftcurve"); team.exit_status) return *team.exit_status;
   programs::AccuracyOptions accuracy;
   if (const auto status =
           programs::read_accuracy_options(programs::driftcurve_help(), command_line.options, accuracy))

@@ -18,6 +18,7 @@
 #include "secular/secular_constants.hpp"
 #include "secular/secular_input.hpp"
 #include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -37,6 +38,7 @@ std::string grid_point_context(std::int32_t w, std::int32_t l) {
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::levelgrid_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
+  if (const auto team = programs::size_thread_runtime("levelgrid"); team.exit_status) return *team.exit_status;
   return text_layer::run_program("levelgrid", text_layer::Dialect::compact, [](text_layer::TextLayer& io) {
     io.open_existing(1, "levelgrid.ent");
     const BodyElements input = read_body(io, 1);

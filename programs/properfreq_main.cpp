@@ -5,6 +5,7 @@
 
 #include "program_help.hpp"
 #include "properfreq_program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -37,5 +38,8 @@ int main(int argc, char** argv) {
       !take(o, "--max-terms", s.options.analysis.max_terms, 1, 100))
     return 2;
   s.fundamentals_file = o.value("--frequencies");
+  const auto team = programs::size_thread_runtime("properfreq", s.threads);
+  if (team.exit_status) return *team.exit_status;
+  s.threads = team.threads;
   return programs::run_properfreq(s);
 }

@@ -14,6 +14,7 @@
 #include "secular/sampling_report.hpp"
 #include "secular/secular_input.hpp"
 #include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -39,6 +40,7 @@ void write_table_line(text_layer::TextLayer& io, std::string_view label,
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::pullslope_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
+  if (const auto team = programs::size_thread_runtime("pullslope"); team.exit_status) return *team.exit_status;
   programs::AccuracyOptions accuracy;
   if (const auto status =
           programs::read_accuracy_options(programs::pullslope_help(), command_line.options, accuracy))
