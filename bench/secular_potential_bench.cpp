@@ -1,5 +1,5 @@
 // Cost of the averaged disturbing function: one evaluation with eight
-// planets and 400 samples per ring (one step of the evolution tool), and one
+// planets and 400 samples per ring (one step of driftcurve), and one
 // block of the level map (one argument of perihelion, every eccentricity).
 #include <benchmark/benchmark.h>
 

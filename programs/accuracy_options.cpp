@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "secular/sampling_report.hpp"
+
 namespace programs {
 
 namespace {
@@ -70,6 +72,11 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     if (!v) return refuse_option(help, "the tolerance must be a positive finite number, not '" + *tol + "'");
     if (options.integrator == nullptr)
       return refuse_option(help, "--tol sets the error control of --integrator dopri5, bs32 or dop853");
+    if (*v < secular::smallest_tolerance)
+      return refuse_option(help, "the tolerance " + *tol +
+                                     " cannot be met in double precision: it must be at least " +
+                                     secular::number_text(secular::smallest_tolerance) +
+                                     " (ten times the spacing of doubles at 1)");
     options.tol = *v;
   }
   if (options.integrator != nullptr && parsed.value("--slopes") == std::optional<std::string>("forward"))

@@ -7,10 +7,12 @@
 #include "secular/driftcurve_run.hpp"
 #include "secular_progress.hpp"
 #include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::driftcurve_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
+  if (const auto team = programs::size_thread_runtime("driftcurve"); team.exit_status) return *team.exit_status;
   programs::AccuracyOptions accuracy;
   if (const auto status =
           programs::read_accuracy_options(programs::driftcurve_help(), command_line.options, accuracy))

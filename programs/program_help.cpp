@@ -20,12 +20,12 @@ const OptionSpec drift_slopes_option{"--slopes", "MODE",
                                      "forward (default), central, exact (integrators only)"};
 const OptionSpec integrator_option{"--integrator", "NAME",
                                    "euler (default); dopri5, bs32, dop853: error-controlled"};
-const OptionSpec tol_option{"--tol", "T", "error tolerance of the integrators (default 1e-10)"};
+const OptionSpec tol_option{"--tol", "T", "integrators' tolerance (default 1e-10, min 2.2e-15)"};
 const OptionSpec planet_modes_option{"--planet-modes", "SOURCE",
                                      "moving planets: FILE (properfreq.det), laplace-lagrange"};
 const OptionSpec planet_objects_option{"--planet-objects", "LIST",
                                        "the table's objects for the planets, in order: 5,6,7,8"};
-const OptionSpec at_option{"--at", "T", "time (years) of the planets on --planet-modes (default 0)"};
+const OptionSpec at_option{"--at", "T", "time (years) of the planets on their modes (default 0)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
 const OptionSpec check_threshold_option{"--check-threshold", "X",
                                         "relative drift --check warns at (default 1e-3)"};

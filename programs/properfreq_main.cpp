@@ -7,6 +7,7 @@
 #include "progress.hpp"
 #include "proper/properfreq_run.hpp"
 #include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
       !take(o, "--max-terms", s.options.analysis.max_terms, 1, 100))
     return 2;
   s.fundamentals_file = o.value("--frequencies");
+  const auto team = programs::size_thread_runtime("properfreq", s.threads);
+  if (team.exit_status) return *team.exit_status;
+  s.threads = team.threads;
   return text_layer::run_program(
       proper::properfreq_name, text_layer::Dialect::wide, [&](text_layer::TextLayer& io) {
         programs::Progress progress(proper::properfreq_name, "reading orbitas.sal",

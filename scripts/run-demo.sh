@@ -56,15 +56,29 @@ python=$("$top/scripts/find-python.sh" numpy matplotlib) || {
   echo "plots skipped: no python3 here imports numpy and matplotlib (Debian: python3-numpy python3-matplotlib)"
   exit 0
 }
+# The plots are drawn side by side (each is mostly python's start-up), and
+# their messages shown in order once all are done.
+plots=0
 plot() {  # directory, command, arguments...
   dir=$1; shift
   [ -d "$demo/$dir" ] || return 0
-  (cd "$demo/$dir" && MPLBACKEND=Agg "$python" "$top/tools/$@") || echo "$1: FAILED"
+  plots=$((plots + 1))
+  (cd "$demo/$dir" && MPLBACKEND=Agg "$python" "$top/tools/$@" || echo "$1: FAILED") \
+    >"$demo/.plot-$plots.log" 2>&1 &
 }
 plot driftcurve driftcurve_plot.py driftcurve.sal driftcurve.png
+plot pullslope pullslope_plot.py pullslope.sal pullslope.png
 plot driftcurve-vesta driftcurve_plot.py driftcurve.sal driftcurve.png
 plot levelgrid levelgrid_plot.py levelgrid.sal levelgrid.png --track ../driftcurve/driftcurve.sal
 plot eccpeaks peaks_plot.py eccpeaks.sal eccpeaks.png
 plot incpeaks peaks_plot.py incpeaks.sal incpeaks.png
+plot properfreq properfreq_plot.py properfreq.sal properfreq.png
 plot trackcopy track_plot.py trk0001.dat trk0001.png
+wait
+k=1
+while [ "$k" -le "$plots" ]; do
+  cat "$demo/.plot-$k.log"
+  rm -f "$demo/.plot-$k.log"
+  k=$((k + 1))
+done
 echo "plots are beside the files they show (demo/<program>/*.png)"

@@ -369,7 +369,8 @@ TEST(EpochReading, FileChangingUnderTheReader) {
         {"emptied", [] { fs::resize_file("orbitas.sal", 0); }},
         {"cut inside a record", [&] { fs::resize_file("orbitas.sal", text.size() / 2 + 7); }},
         {"grown", [&] { std::ofstream("orbitas.sal", std::ios::app | std::ios::binary) << appended; }},
-        {"replaced", [&] {
+        {"replaced",
+         [&] {
            dir.write("orbitas.new", std::string(text.size(), '\n'));
            fs::rename("orbitas.new", "orbitas.sal");
          }},
@@ -388,8 +389,8 @@ TEST(EpochReading, FileChangingUnderTheReader) {
           PassCounts counts;
           const std::string log = read_in_one_call(d, s.threads, s.chunk_bytes, hook, &counts);
           if (same_records) {
-            ASSERT_EQ(log, reference) << name(d) << " " << what << " at epoch " << at << ", " << s.threads
-                                      << " threads";
+            ASSERT_EQ(log, reference)
+                << name(d) << " " << what << " at epoch " << at << ", " << s.threads << " threads";
           }
           const std::uint64_t chunks_of_file = (text.size() + appended.size()) / s.chunk_bytes + 1;
           EXPECT_LE(counts.chunks, (chunks_of_file + 1) * 3 * static_cast<std::uint64_t>(s.threads + 1))

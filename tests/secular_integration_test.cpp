@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "secular/drift_monitor.hpp"
@@ -176,6 +177,75 @@ TEST(EmbeddedPairs, BlowUpIsRefused) {
   AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-10, f);
   integrator.start(0.0, y0, f(y0), 2.0);
   EXPECT_THROW(integrator.advance_to(2.0), IntegrationFault);
+}
+
+// Tolerances below ten times the spacing of doubles at 1 are refused where
+// the integrator is made (DOPRI5's limit); that value itself is taken.
+TEST(EmbeddedPairs, TolerancesBelowTheRoundingOfDoublesAreRefused) {
+  for (const char* name : {"dopri5", "bs32"}) {
+    const EmbeddedPair& pair = *find_embedded_pair(name);
+    for (double tol : {1e-300, 1e-20, 1e-16, 2.2e-15, 0.0, std::numeric_limits<double>::quiet_NaN()})
+      EXPECT_THROW(AdaptiveIntegrator(pair, tol, rotation), std::invalid_argument) << name << " " << tol;
+    EXPECT_NO_THROW(AdaptiveIntegrator(pair, smallest_tolerance, rotation)) << name;
+  }
+}
+
+// The integrations below would step without end; the rates end them after
+// a fixed number of evaluations (more than the integrator may take), so that
+// the test ends either way.
+struct EvaluationsSpent {};
+
+class BudgetedRates {
+ public:
+  BudgetedRates(double speed, double noise) : speed_(speed), noise_(noise) {}
+  OdeState operator()(const OdeState& y) {
+    if (++evaluations_ > budget) throw EvaluationsSpent{};
+    // A fixed sequence in [-1, 1) stands for the rounding noise of the rates.
+    const double u = static_cast<double>((evaluations_ * 2654435761L) % 1000) / 500.0 - 1.0;
+    OdeState r = rotation(y);
+    for (double& v : r) v *= speed_ * (1.0 + noise_ * u);
+    return r;
+  }
+  static constexpr long budget = 20 * max_steps_per_output;
+
+ private:
+  double speed_, noise_;
+  long evaluations_ = 0;
+};
+
+IntegrationFault::Reason fault_of(const char* pair, double tol, BudgetedRates rates, double t0, double span) {
+  AdaptiveIntegrator integrator(*find_embedded_pair(pair), tol, rates);
+  const OdeState y0{0.1, 0.0, 0.2, 0.0};
+  integrator.start(t0, y0, rotation(y0), span);
+  try {
+    integrator.advance_to(t0 + span);
+  } catch (const IntegrationFault& fault) {
+    return fault.reason;
+  } catch (const EvaluationsSpent&) {
+    ADD_FAILURE() << pair << ": still stepping after " << BudgetedRates::budget << " evaluations";
+    throw;
+  }
+  ADD_FAILURE() << pair << ": no fault";
+  return IntegrationFault::Reason::non_finite;
+}
+
+// Rates whose noise (1e-7 of their size) lies far above the smallest
+// tolerance: the steps settle on the noise (some 4 million over the span)
+// and the integration stops at the step limit instead.
+TEST(EmbeddedPairs, StepsSettledOnTheRatesNoiseStopAtTheStepLimit) {
+  for (const char* pair : {"dopri5", "bs32"})
+    EXPECT_EQ(fault_of(pair, smallest_tolerance, BudgetedRates(1.0, 1e-7), 0.0, 1e5),
+              IntegrationFault::Reason::step_limit)
+        << pair;
+}
+
+// At t = 1e17 (doubles 16 apart) a step of a fast rotation no longer moves
+// t: the integration stops instead of stepping on the spot.
+TEST(EmbeddedPairs, AStepLostInTheRoundingOfTheTimeStops) {
+  for (const char* pair : {"dopri5", "bs32"})
+    EXPECT_EQ(fault_of(pair, 1e-10, BudgetedRates(1e4, 0.0), 1e17, 64.0),
+              IntegrationFault::Reason::step_below_time_rounding)
+        << pair;
 }
 
 // Under a circular planet in the reference plane the averaged function

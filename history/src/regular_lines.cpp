@@ -1,12 +1,8 @@
 #include "regular_lines.hpp"
 
-#include <fast_float/fast_float.h>
-
-#include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "number_scan.hpp"
+#include "text/number_scan.hpp"
 
 namespace orbit_history::regular_detail {
 
@@ -19,17 +15,6 @@ inline bool ends_value(const char* q, const char* e) {
   return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && q + 1 < e && q[1] == '\n');
 }
 
-// The nearest double of a number that the reader's converter would take the
-// general way: fast_float where it parses the same text to a normal double
-// (both are exact, so the two agree there), the reader's own converter
-// otherwise (an exponent D or without letter, a result out of range).
-inline double general_value(const char* s, const text_layer::ScannedNumber& n) {
-  double v;
-  const auto r = fast_float::from_chars(s, n.end, v);
-  if (r.ec == std::errc() && r.ptr == n.end && std::isnormal(v)) return v;
-  return text_layer::to_double(n);
-}
-
 // Converts the value at p (within its line, `e` the end of the text) with
 // the free-form reader's scanner; false when it does not end at a blank or
 // the line's end. On success p is left at the character after the value.
@@ -37,10 +22,7 @@ inline bool convert_value(const char*& p, const char* e, double& v, bool& intege
   const char* const s = p;
   const text_layer::ScannedNumber n = text_layer::scan_number(s, e);
   if (n.status != text_layer::RealScan::ok || !ends_value(n.end, e)) return false;
-  const long total = n.scale + n.exponent;
-  const bool exact_fast = !n.nonzero || (!n.truncated && n.significand <= (std::uint64_t{1} << 53) &&
-                                         total >= -22 && total <= 22);
-  v = exact_fast ? text_layer::to_double(n) : general_value(s, n);
+  v = text_layer::to_double(n);
   // An integer as the reader takes one: sign and digits, in range.
   integer = n.end == n.integer_end && n.integer_end != n.mantissa && text_layer::to_int32(n, iv);
   p = n.end;

@@ -2,9 +2,8 @@
 // free-form reader but with its number scanner: the leading values of a
 // line, each a number of the reader's grammar followed by a blank, a tab or
 // the line's end ("\n" or "\r\n"). The reader reads such a value from the
-// same characters to the same double (its own converter, or fast_float
-// where both are exact), so a record whose values are all of this form may
-// be taken from here. Anything else (a comma, a slash, a repeat count, a
+// same characters with the same scanner and converter to the same double,
+// so a record whose values are all of this form may be taken from here. Anything else (a comma, a slash, a repeat count, a
 // stray character, a record over several lines) ends a line's values here
 // and is left to the free-form reader, whose report is then the one written.
 #pragma once

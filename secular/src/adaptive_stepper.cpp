@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "drift_steppers.hpp"
 #include "secular/driftcurve_run.hpp"
@@ -26,11 +27,26 @@ double degrees_0_360(double radians) {
   return d >= 360.0 ? 0.0 : d;
 }
 
+// Why the integrator stopped, after its name.
+std::string fault_words(const IntegrationFault& fault, double tol) {
+  const std::string cannot = " cannot meet the tolerance " + number_text(tol);
+  switch (fault.reason) {
+    case IntegrationFault::Reason::step_too_small: return cannot + ": its step fell below 1e-10 of dt";
+    case IntegrationFault::Reason::step_limit:
+      return cannot + ": " + number_text(max_steps_per_output) + " steps did not reach the output time";
+    case IntegrationFault::Reason::step_below_time_rounding:
+      return cannot + ": its step is below the rounding of t";
+    case IntegrationFault::Reason::non_finite: break;
+  }
+  return " met a rate that is not a finite number";
+}
+
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol, bool exact_slopes)
-      : planets_(planets),
+                  const EmbeddedPair& pair, double tol, BeforeEvaluation before, bool exact_slopes)
+      : before_(std::move(before)),
+        planets_(planets),
         exact_slopes_(exact_slopes),
         samples_(samples),
         pair_(pair),
@@ -61,11 +77,7 @@ class AdaptiveStepper final : public DriftStepper {
       }
     } catch (const IntegrationFault& fault) {
       if (!stage_refusal_.empty()) throw text_layer::ProgramError(stage_refusal_);
-      throw text_layer::ProgramError(context_ + "the integrator " + std::string(pair_.name) +
-                                     (fault.reason == IntegrationFault::Reason::step_too_small
-                                          ? " cannot meet the tolerance " + number_text(tol_) +
-                                                ": its step fell below 1e-10 of dt"
-                                          : " met a rate that is not a finite number") +
+      throw text_layer::ProgramError(context_ + "the integrator " + std::string(pair_.name) + fault_words(fault, tol_) +
                                      " at t = " + number_text(fault.t) + " years");
     }
     const NonsingularState& y = step == 1 ? y0_ : integrator_.state();
@@ -80,6 +92,7 @@ class AdaptiveStepper final : public DriftStepper {
   // One evaluation at (t, y), kept so that a line takes R and the flag of
   // its own state.
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
+    before_();
     planets_.place(t, samples_);
     const PlanetRings rings = planets_.rings();
     last_ = exact_slopes_
@@ -104,6 +117,7 @@ class AdaptiveStepper final : public DriftStepper {
     }
   }
 
+  BeforeEvaluation before_;
   PlanetSource& planets_;
   bool exact_slopes_;
   OrbitSamples& samples_;
@@ -123,8 +137,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol, bool exact_slopes) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, exact_slopes);
+                                                    double tol, BeforeEvaluation before, bool exact_slopes) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, std::move(before), exact_slopes);
 }
 
 }  // namespace secular

@@ -3,6 +3,7 @@
 // the loop calls them in order of the steps.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,11 +34,16 @@ class DriftStepper {
   virtual std::string_view advice() const = 0;
 };
 
+// Called on the run's thread before every evaluation of the motion (the
+// lines already written are then written out if they have waited).
+using BeforeEvaluation = std::function<void()>;
+
 std::unique_ptr<DriftStepper> make_euler_stepper(const DriftcurveInput& input, PlanetSource& planets,
-                                                 OrbitSamples& samples, bool central_slopes);
+                                                 OrbitSamples& samples, bool central_slopes,
+                                                 BeforeEvaluation before);
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair, double tol,
-                                                    bool exact_slopes = false);
+                                                    BeforeEvaluation before, bool exact_slopes = false);
 
 // "step 3 (t = 200 years): ", the head of a refusal inside the step loop.
 std::string step_context(long step, double t);

@@ -46,11 +46,14 @@ std::string step_context(long step, double t) {
 
 void run_drift_steps(text_layer::TextLayer& io, const DriftcurveInput& input, PlanetSource& planets,
                      OrbitSamples& samples, const AccuracyOptions& options, RunProgress& progress) {
+  // A finished line is written out once it has waited a second, also while
+  // an adaptive run takes many steps to the next one.
+  BeforeEvaluation write_out_waiting = [&io] { io.write_out_waiting(1); };
   const std::unique_ptr<DriftStepper> stepper =
       options.integrator != nullptr
-          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol,
+          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol, write_out_waiting,
                                   options.exact_slopes)
-          : make_euler_stepper(input, planets, samples, options.central_slopes);
+          : make_euler_stepper(input, planets, samples, options.central_slopes, write_out_waiting);
   static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
   DriftMonitor monitor{options.check_threshold,
                        circular_coplanar(input.planets.orbit.data(), input.planets.used())};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "dop853_coefficients.hpp"
 
@@ -78,7 +79,10 @@ AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, Ode
                          OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f)
-    : pair_(pair), tol_(tol), f_(std::move(f)) {}
+    : pair_(pair), tol_(tol), f_(std::move(f)) {
+  if (!(tol >= smallest_tolerance))
+    throw std::invalid_argument("a tolerance below ten times the spacing of doubles at 1 cannot be met");
+}
 
 OdeState AdaptiveIntegrator::eval(double t, const OdeState& y) {
   ++count_.evaluations;
@@ -123,6 +127,7 @@ void AdaptiveIntegrator::step() {
   for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
     k[0] = dy_;
     OdeState y1{};
     bool ok = true;
@@ -159,8 +164,13 @@ void AdaptiveIntegrator::step() {
       y_ = y1;
       dy_ = k[pair_.stages - 1];
       const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
       rejected_last_ = false;
+      // Accepted steps that keep shrinking (toward the rounding noise of the
+      // rates) meet the floor as rejected ones do.
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
       return;
     }
     ++count_.rejected;
@@ -214,6 +224,7 @@ void AdaptiveIntegrator::step_dop853() {
   for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
     k[0] = dy_;
     bool ok = true;
     auto stage = [&](int s, double c, const OdeState& ys) {
@@ -276,8 +287,11 @@ void AdaptiveIntegrator::step_dop853() {
       for (int s = 0; s < 13; ++s) k853_[s] = k[s];
       cont_ready_ = false;
       const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
       rejected_last_ = false;
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
       return;
     }
     ++count_.rejected;
@@ -342,7 +356,10 @@ const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
     dir_ = h_ < 0.0 ? -1.0 : 1.0;
     floor_ = step_floor * std::fabs(h_);
   }
-  while (dir_ * (t_out - t_) > 0.0) step();
+  for (long steps = 0; dir_ * (t_out - t_) > 0.0; ++steps) {
+    if (steps == max_steps_per_output) throw IntegrationFault{IntegrationFault::Reason::step_limit, t_};
+    step();
+  }
   t_out_ = t_out;
   y_out_ = t_out == t_ ? y_ : interpolate(t_out);
   return y_out_;

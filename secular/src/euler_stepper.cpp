@@ -2,6 +2,7 @@
 // rates of the step before, N and P wrapped once per step.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "drift_steppers.hpp"
 #include "secular/central_slopes.hpp"
@@ -78,8 +79,10 @@ void refuse_non_finite_rates(const SecularRates& r, const SecularOrbit& before, 
 
 class EulerStepper final : public DriftStepper {
  public:
-  EulerStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples, bool central_slopes)
-      : planets_(planets),
+  EulerStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples, bool central_slopes,
+               BeforeEvaluation before)
+      : before_(std::move(before)),
+        planets_(planets),
         samples_(samples),
         central_slopes_(central_slopes),
         central_mass_(input.central_mass),
@@ -90,6 +93,7 @@ class EulerStepper final : public DriftStepper {
     if (step > 1) refuse_non_finite_rates(rates_, previous_, step, t);
     euler_step(body_, rates_, dt_);
     const SecularOrbit nominal = nominal_orbit(body_);
+    before_();
     planets_.place(t, samples_);
     const PlanetRings planets = planets_.rings();
     const int np = planets.np;
@@ -121,6 +125,7 @@ class EulerStepper final : public DriftStepper {
   }
 
  private:
+  BeforeEvaluation before_;
   PlanetSource& planets_;
   OrbitSamples& samples_;
   bool central_slopes_;
@@ -134,8 +139,9 @@ class EulerStepper final : public DriftStepper {
 }  // namespace
 
 std::unique_ptr<DriftStepper> make_euler_stepper(const DriftcurveInput& input, PlanetSource& planets,
-                                                 OrbitSamples& samples, bool central_slopes) {
-  return std::make_unique<EulerStepper>(input, planets, samples, central_slopes);
+                                                 OrbitSamples& samples, bool central_slopes,
+                                                 BeforeEvaluation before) {
+  return std::make_unique<EulerStepper>(input, planets, samples, central_slopes, std::move(before));
 }
 
 }  // namespace secular

@@ -168,7 +168,7 @@ long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill
   const Blocks blocks(r, k.width);
   const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
   const int stride = r.copies * r.planets;
-  // Kept between calls: the evolution tool allocates nothing once running.
+  // Kept between calls: driftcurve allocates nothing once running.
   static thread_local std::vector<double> per_sample;
   if (per_sample.size() < static_cast<std::size_t>(n) * stride)
     per_sample.resize(static_cast<std::size_t>(n) * stride);

@@ -81,6 +81,7 @@ struct ObjectTerms {
   double e_fw = 0, dz = 0;                                       // FFT errors of the weight sums, of z
   double y_abs = 0, vm_abs = 0, var = 0;
   double dev_max = 0, t_max = 0;  // epochs' deviation from the ideal grid, largest |t|
+  double grid_ratio = 1;          // 2 (n - 1) / L, L the FFT length (1 for equally spaced epochs)
 };
 
 // Points whose smaller eigenvalue of H is below this share of the weight
@@ -114,12 +115,12 @@ double point_bound(const PointTerms& p, const ObjectTerms& o) {
   // The direct scan's distance from the same exact value, in four steps.
   // (i) Its cosines and sines differ from those of the model angles, per
   // sample, by the epoch's deviation from the ideal grid, the rounding of
-  // f_k (k df (1 + u) over up to (n - 1) / 2 turns), its own angle (two
+  // f_k (k df (1 + u) over up to (n - 1)^2 / L turns), its own angle (two
   // products and the remainder by the rounded 2 pi: 3u of the angle) and
   // the sine-cosine error. The exact CCE on the sums of its own values s'
   // then differs from the model's by the same identity as above.
   const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
-  const double e = 2 * pi * p.fk * o.dev_max * bound_margin + pi * (o.n - 1) * u * bound_margin +
+  const double e = 2 * pi * p.fk * o.dev_max * bound_margin + pi * (o.n - 1) * u * bound_margin * o.grid_ratio +
                    3 * u * 2 * pi * o.t_max * p.fk * bound_margin + sincos_error_units * u;
   const double dS1 = W * e, dS2 = W * (2 * e + e * e), dSy = o.y_abs * e;  // sums of c, of c^2, of y c
   const double dz_i = std::sqrt(2.0) * (dSy + o.vm_abs * dS1);
@@ -286,28 +287,60 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
   const double df = grid.step;
   const double* t = series.time.data();
   const double* w = series.weight.data();
-  const int L = 2 * (n - 1);
   WeightTerms& wt = buf.weights;
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
   const bool same_weights =
-      wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) && buf.length >= L &&
-      std::memcmp(wt.time.data(), t, bytes) == 0 && std::memcmp(wt.weight.data(), w, bytes) == 0;
+      wt.points == n && wt.step == df && wt.time.size() == static_cast<std::size_t>(n) &&
+      buf.length >= wt.fft_length && std::memcmp(wt.time.data(), t, bytes) == 0 &&
+      std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (same_weights) return wt;
   wt.points = 0;
-  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so
-  // that f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k.
+  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so that
+  // f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k, and
+  // the sums are those of a DFT of length L. The step is fitted to all
+  // epochs (least squares), L is the length nearest 1 / (step df): 2 (n - 1)
+  // for equally spaced epochs; t_0 centres the deviations (half their
+  // range). So epochs jittered about a regular grid stay within their jitter
+  // and half a bin's drift, where a step taken from the first two epochs
+  // would let its error grow with j.
+  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
+  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
+  t_mean /= n;
+  long double sjt = 0, sjj = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double dj = j - j_mean;
+    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
+    sjj += dj * dj;
+  }
+  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  const int regular_length = 2 * (n - 1);
+  int L = regular_length;
+  if (std::isfinite(static_cast<double>(fitted)) && std::fabs(fitted - regular_length) >= 0.5L &&
+      fitted >= n && fitted <= 4.0L * regular_length) {
+    L = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  }
+  wt.fft_length = L;
   const long double delta = 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
+  long double e_low = 0, e_high = 0;
   for (std::int32_t j = 0; j < n; ++j) {
-    const long double d = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
+    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
+    e_low = std::min(e_low, e);
+    e_high = std::max(e_high, e);
+  }
+  const long double centre = (e_low + e_high) / 2;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double d =
+        ((static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta) - centre;
     wt.deviation[static_cast<std::size_t>(j)] = static_cast<double>(d);
     dev_max = std::max(dev_max, static_cast<double>(std::fabs(d)));
     t_max = std::max(t_max, std::fabs(t[j]));
   }
   // The long double deviations are good to a few of its roundings; the
   // rounded ones within u more.
-  const double dev_rounding = static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta)));
+  const double dev_rounding =
+      static_cast<double>(8 * u_ld * (t_max + n * std::fabs(delta) + std::fabs(centre)));
   wt.dev_error = dev_rounding + 2 * u * dev_max;
   wt.dev_max = dev_max * rounding_margin + dev_rounding;
   wt.t_max = t_max;
@@ -320,6 +353,7 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
   wt.weight_sum = weight_sum;
   wt.w_sq = w_sq;
   wt.orders_done = -1;
+  wt.sums_orders = -1;
   wt.time.assign(t, t + n);
   wt.weight.assign(w, w + n);
   wt.step = df;
@@ -332,9 +366,26 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
 struct TaylorTerms {
   double f_max = 0;      // highest grid frequency, bounded
   double theta = 0;      // largest phase deviation at f_max
-  int orders = 0;        // Taylor orders beyond 0
-  double remainder = 0;  // of the Taylor series at twice the phase, relative to sum |x|
+  int orders = 0;        // Taylor orders beyond 0, of the weights' sums (at twice the phase)
+  double remainder = 0;  // of their Taylor series, relative to sum |x|
+  int value_orders = 0;  // of the values' sums (at the phase), at most orders
+  double value_remainder = 0;
 };
+
+// The orders of a Taylor series in phases up to `phase` whose remainder
+// falls below taylor_remainder, and that remainder; false past
+// max_taylor_orders.
+bool orders_for(double phase, int& orders, double& remainder) {
+  double term = phase;  // phase^(m + 1) / (m + 1)!
+  orders = 1;
+  for (;;) {
+    term *= phase / (orders + 1);
+    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
+    if (++orders > max_taylor_orders) return false;
+  }
+  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
+  return true;
+}
 
 // Phase 3: the Taylor orders the deviations need; false where they reach
 // too far (the direct scan then).
@@ -343,15 +394,11 @@ bool taylor_terms(const ScanGrid& grid, const WeightTerms& wt, TaylorTerms& tt) 
   tt.theta = 2 * pi * tt.f_max * wt.dev_max * bound_margin;
   const double theta = tt.theta;
   if (!(theta <= max_phase_deviation)) return false;
+  // The weights' sums take the angles at twice the grid frequency (the
+  // squared sums), the values' sums at the grid frequency.
   if (theta > taylor_phase) {
-    double term = 2 * theta;  // (2 theta)^(m + 1) / (m + 1)!
-    tt.orders = 1;
-    for (;;) {
-      term *= 2 * theta / (tt.orders + 1);
-      if (term / (1 - 2 * theta / (tt.orders + 2)) <= taylor_remainder) break;
-      if (++tt.orders > max_taylor_orders) return false;
-    }
-    tt.remainder = term / (1 - 2 * theta / (tt.orders + 2)) * bound_margin;
+    if (!orders_for(2 * theta, tt.orders, tt.remainder)) return false;
+    if (!orders_for(theta, tt.value_orders, tt.value_remainder)) return false;
   }
   return true;
 }
@@ -364,9 +411,9 @@ struct ValueSums {
 // Phase 4: the FFTs of the weights (kept for the next object with the same
 // ones) and of the centred values, each times d^m for every Taylor order.
 ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, WeightTerms& wt, int orders,
-                           ScreenWorkspace::Buffers& buf) {
+                           int value_orders, ScreenWorkspace::Buffers& buf) {
   const std::int32_t n = grid.points;
-  const int L = 2 * (n - 1);
+  const int L = wt.fft_length;
   const double* w = series.weight.data();
   const double* y = series.weighted_value.data();
   const double vm = grid.vm;
@@ -390,7 +437,7 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
     v.yc_abs += std::fabs(yc);
     v.yc_sq += yc * yc;
   }
-  transform_orders(plan, yin, n, L, dev, orders, buf.value_out);
+  transform_orders(plan, yin, n, L, dev, value_orders, buf.value_out);
   return v;
 }
 
@@ -398,11 +445,12 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
 // distance from 1, the deviations left after the Taylor terms.
 ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v) {
   const std::int32_t n = grid.points;
-  const int L = 2 * (n - 1);
+  const int L = wt.fft_length;
   const double vm = grid.vm;
   const long double weight_sum = wt.weight_sum;
   ObjectTerms o;
   o.n = n;
+  o.grid_ratio = L == 2 * (n - 1) ? 1.0 : 2.0 * (n - 1) / L;
   o.W = static_cast<double>(weight_sum);
   o.W_err = static_cast<double>(n * u_ld) * o.W;  // of the long double sum
   o.w_minus_1_signed = static_cast<double>(weight_sum - 1.0L);
@@ -421,7 +469,7 @@ ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const Tayl
     // and that of 2 pi f_k.
     const double grow = std::exp(2 * tt.theta) * bound_margin;
     o.e_fw = grow * (o.e_fw + (4 * tt.orders + 8) * u * o.W) + tt.remainder * o.W;
-    e_fy = grow * (e_fy + (4 * tt.orders + 8) * u * v.yc_abs) + tt.remainder * v.yc_abs;
+    e_fy = grow * (e_fy + (4 * tt.value_orders + 8) * u * v.yc_abs) + tt.value_remainder * v.yc_abs;
     o.dev_max = wt.dev_error + 4 * u * wt.dev_max;
   }
   o.dz = std::sqrt(2.0) * e_fy;  // on the vector (z1, z2)
@@ -432,6 +480,42 @@ ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const Tayl
   return o;
 }
 
+// A DFT bin of length L as the real FFT holds it: its index up to L / 2,
+// and whether it stands for the mirror L - index (the conjugate).
+struct Bin {
+  std::int32_t index;
+  bool mirrored;
+};
+inline Bin bin_of(std::int32_t m, int L) {
+  const std::int32_t r = m % L;
+  return 2 * r <= L ? Bin{r, false} : Bin{L - r, true};
+}
+inline int wt_length(const ScreenWorkspace::Buffers& buf) { return buf.weights.fft_length; }
+
+// With Taylor terms, the weights' sums at every grid point (Sc, Ss at f_k,
+// the cosine and sine sums at 2 f_k), which depend on the epochs and
+// weights alone: formed once and kept for the next object with the same.
+const WeightTerms& weight_sums(const ScanGrid& grid, const TaylorTerms& tt, ScreenWorkspace::Buffers& buf) {
+  WeightTerms& wt = buf.weights;
+  if (tt.orders == 0 || wt.sums_orders == tt.orders) return wt;
+  const std::int32_t n = grid.points;
+  const int L = wt.fft_length;
+  const auto size = static_cast<std::size_t>(n);
+  wt.sc.resize(size);
+  wt.ss.resize(size);
+  wt.c2.resize(size);
+  wt.s2.resize(size);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const Bin b1 = bin_of(k, L), b2 = bin_of(2 * k, L);
+    const auto kk = static_cast<std::size_t>(k);
+    const double alpha = 2 * pi * grid_frequency(grid, k);
+    taylor_sum(buf.weight_out, tt.orders, b1.index, b1.mirrored, alpha, wt.sc[kk], wt.ss[kk]);
+    taylor_sum(buf.weight_out, tt.orders, b2.index, b2.mirrored, 2 * alpha, wt.c2[kk], wt.s2[kk]);
+  }
+  wt.sums_orders = tt.orders;
+  return wt;
+}
+
 // Phase 6: the estimate at every point that is not skipped, and its bound:
 // a bound of its own at the points next to f = 0 and the Nyquist frequency
 // (irregular ones), -1 at the regular ones, whose terms at their worst go
@@ -439,11 +523,12 @@ ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const Tayl
 bool estimate_points(const ScanGrid& grid, const ObjectTerms& o, const TaylorTerms& tt,
                      ScreenWorkspace::Buffers& buf, PointTerms& worst) {
   const std::int32_t n = grid.points;
-  const int L = 2 * (n - 1);
+  const int L = wt_length(buf);
   const double vm = grid.vm;
   const int orders = tt.orders;
   const fftw_complex* Wf = buf.weight_out[0].get();
   const fftw_complex* Yf = buf.value_out[0].get();
+  const WeightTerms& ws = weight_sums(grid, tt, buf);
   const double W = o.W;
   const double l_regular = regular_eigenvalue * W;
   worst.l_min = l_regular;
@@ -455,20 +540,23 @@ bool estimate_points(const ScanGrid& grid, const ObjectTerms& o, const TaylorTer
   for (std::int32_t k = 0; k < n; ++k) {
     if (grid_point_skipped(grid, k)) continue;
     // Sums over the model angles psi_j = 2 pi k j / L (the common phase
-    // 2 pi f_k t_0 rotates them together and changes no CCE).
-    const std::int32_t k2 = 2 * k < L ? 2 * k : 2 * k - L;
+    // 2 pi f_k t_0 rotates them together and changes no CCE): the DFT's bins
+    // k and 2k, taken modulo L; a bin past L / 2 is the conjugate of its
+    // mirror L - bin, all the real FFT holds.
+    const Bin b1 = bin_of(k, L), b2 = bin_of(2 * k, L);
     double c2, s2, Sc, Ss, z1, z2;
     if (orders == 0) {
-      c2 = Wf[k2 <= n - 1 ? k2 : L - k2][0];
-      s2 = k2 <= n - 1 ? -Wf[k2][1] : Wf[L - k2][1];
-      Sc = Wf[k][0], Ss = -Wf[k][1];
-      z1 = Yf[k][0], z2 = -Yf[k][1];
+      const double conj1 = b1.mirrored ? 1.0 : -1.0, conj2 = b2.mirrored ? 1.0 : -1.0;
+      c2 = Wf[b2.index][0];
+      s2 = conj2 * Wf[b2.index][1];
+      Sc = Wf[b1.index][0], Ss = conj1 * Wf[b1.index][1];
+      z1 = Yf[b1.index][0], z2 = conj1 * Yf[b1.index][1];
     } else {
-      // The angles psi_j + 2 pi f_k d_j.
+      // The angles psi_j + 2 pi f_k d_j; the weights' sums as kept.
+      const auto kk = static_cast<std::size_t>(k);
+      Sc = ws.sc[kk], Ss = ws.ss[kk], c2 = ws.c2[kk], s2 = ws.s2[kk];
       const double alpha = 2 * pi * grid_frequency(grid, k);
-      taylor_sum(buf.weight_out, orders, k, false, alpha, Sc, Ss);
-      taylor_sum(buf.weight_out, orders, k2 <= n - 1 ? k2 : L - k2, k2 > n - 1, 2 * alpha, c2, s2);
-      taylor_sum(buf.value_out, orders, k, false, alpha, z1, z2);
+      taylor_sum(buf.value_out, tt.value_orders, b1.index, b1.mirrored, alpha, z1, z2);
     }
     const double Scc = (W + c2) / 2, Sss = (W - c2) / 2, Scs = s2 / 2;
     const double H11 = Scc - Sc * Sc, H22 = Sss - Ss * Ss, H12 = Scs - Sc * Ss;
@@ -541,7 +629,7 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   epoch_terms(series, grid, buf);
   TaylorTerms tt;
   if (!taylor_terms(grid, wt, tt)) return false;
-  const ValueSums v = transform_series(series, grid, wt, tt.orders, buf);
+  const ValueSums v = transform_series(series, grid, wt, tt.orders, tt.value_orders, buf);
   const ObjectTerms o = object_terms(grid, wt, tt, v);
   PointTerms worst{};  // over the regular points, each term at its worst
   if (estimate_points(grid, o, tt, buf, worst)) share_bound(grid, o, worst, buf);

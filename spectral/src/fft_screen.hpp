@@ -43,11 +43,16 @@ struct ScreenWorkspace::Buffers {
   struct WeightTerms {
     int points = 0;  // 0: nothing kept
     double step = 0;
+    int fft_length = 0;  // L, from the step fitted to the epochs
     std::vector<double> time, weight;
     long double weight_sum = 0;
     double w_sq = 0, dev_max = 0, t_max = 0, dev_error = 0;
     std::vector<double> deviation;  // d_j, rounded
     int orders_done = -1;           // Taylor orders whose weight FFTs are kept
+    // With Taylor terms, the weights' sums per grid point (at f_k: Sc, Ss;
+    // at 2 f_k: the cosine and sine sums), formed with sums_orders orders.
+    std::vector<double> sc, ss, c2, s2;
+    int sums_orders = -1;
   } weights;
 
   void size_for(int fft_length, int points, int orders);

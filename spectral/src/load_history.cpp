@@ -1,10 +1,10 @@
 #include "spectral/load_history.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "history/epoch_reading.hpp"
+#include "text/message_number.hpp"
 #include "text/program.hpp"
 
 namespace spectral {
@@ -96,10 +96,8 @@ void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& h
 
 void note_skipped_records(text_layer::TextLayer& io, std::string_view tool, std::int64_t skipped) {
   if (skipped <= 0) return;
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, skipped).ptr;
   text_layer::print_note(io, tool,
-                         "se omitieron " + std::string(digits, end) +
+                         "se omitieron " + text_layer::number_text(skipped) +
                              " registros de objetos que no estan en la primera epoca");
 }
 

@@ -26,8 +26,9 @@ class EpochSink {
 
 struct EpochReading {
   int threads = 1;  // threads converting numbers; 1: none in parallel
-  // Text one thread converts at a time, two such chunks per thread at once:
-  // memory is about four times this per thread (the text and its numbers).
+  // Text one thread converts at a time, three such chunks per thread in
+  // flight: memory is about six times this per thread (each chunk's text
+  // and about as much again for its numbers).
   std::size_t chunk_bytes = std::size_t{256} << 10;
   // A shorter rest of the history is read on the calling thread alone:
   // threads would not pay, and their stacks need memory a small run may

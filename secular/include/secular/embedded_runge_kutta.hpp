@@ -29,6 +29,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace secular {
@@ -64,11 +65,23 @@ struct IntegrationCount {
   long accepted = 0, rejected = 0, evaluations = 0;
 };
 
+// The smallest tolerance the pairs take: ten times the spacing of doubles
+// at 1, the limit of Hairer and Wanner's code DOPRI5 ("tolerances are too
+// small"). An error below it is under the rounding of the state itself, and
+// the step control would settle on the rounding noise of the rates, taking
+// steps without end.
+inline constexpr double smallest_tolerance = 10.0 * std::numeric_limits<double>::epsilon();
+
+// Accepted steps allowed between two output times (DOPRI5's NMAX): a run
+// whose steps settle on the rounding noise of the rates stops there.
+inline constexpr long max_steps_per_output = 100000;
+
 // Why an integration stopped short: the step needed to meet the tolerance
-// fell below the floor (1e-10 of the requested interval), or an evaluation
-// gave a non-finite rate.
+// fell below the floor (1e-10 of the requested interval), took more than
+// max_steps_per_output steps to the next output time, or was lost in the
+// rounding of t; or an evaluation gave a non-finite rate.
 struct IntegrationFault {
-  enum class Reason { step_too_small, non_finite } reason;
+  enum class Reason { step_too_small, step_limit, step_below_time_rounding, non_finite } reason;
   double t;  // where it stopped
 };
 
@@ -80,6 +93,8 @@ struct IntegrationFault {
 // them).
 class AdaptiveIntegrator {
  public:
+  // A tolerance below smallest_tolerance (or not a number) is refused:
+  // std::invalid_argument.
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f);
   AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f);
 

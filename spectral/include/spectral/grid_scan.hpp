@@ -18,9 +18,9 @@ enum class GridMethod {
 
 struct GridScanOptions {
   GridMethod method = GridMethod::screened;
-  // Shorter series take the direct scan: below about 200 samples it is as
-  // fast as the screen.
-  std::int32_t min_screened_length = 200;
+  // Shorter series take the direct scan; the screen takes every series of
+  // 4 samples and more, and is the faster from about 20 on.
+  std::int32_t min_screened_length = 4;
 };
 
 // What the scan of one object did, for tests and benchmarks.

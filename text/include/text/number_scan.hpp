@@ -1,6 +1,7 @@
 // Numbers in free-form input, in two steps: one scanner that finds the parts
 // of a number's text, one converter per type that turns the parts into a
-// value.
+// value. The free-form reader and the history's converter of regular lines
+// share them, so both read the same text to the same value.
 //
 // The grammar: [sign] digits [. digits] [exponent], at least one mantissa
 // digit; the exponent is a letter E, e, D or d with an optional sign and
@@ -140,18 +141,28 @@ inline ScannedNumber scan_number(const char* b, const char* e) {
   return n;
 }
 
-// The nearest double of a scanned number (status ok), away from the common
-// case: from_chars on the decimal with its exponent written "e".
+// The nearest double of a scanned number (status ok) the general way:
+// fast_float on the number's text, with the exponent letter normalised to
+// "e" where it is D, d or missing ("1.5-3"). Correctly rounded for every
+// text; beyond the range of doubles it gives infinity or zero.
 double to_double_general(const ScannedNumber& n);
 
-// The nearest double of a scanned number (status ok). An integer
-// significand of at most 2^53 and a power of ten that is itself exact give
-// it in one rounded operation; anything else goes the general way.
+// Whether a scanned number (status ok, not zero) converts with one rounding:
+// an integer significand of at most 2^53 and a power of ten of at most
+// 10^22 are both exact doubles, so their product or quotient rounded once is
+// the nearest double of the decimal (Clinger's fast path).
+inline bool one_rounding(const ScannedNumber& n) {
+  const long total = n.scale + n.exponent;
+  return !n.truncated && n.significand <= (std::uint64_t{1} << 53) && total >= -22 && total <= 22;
+}
+
+// The nearest double of a scanned number (status ok): zero with its sign,
+// one rounding where it suffices, the general way otherwise.
 inline double to_double(const ScannedNumber& n) {
   using number_scan_detail::exact_pow10;
   if (!n.nonzero) return n.negative ? -0.0 : 0.0;
-  const long total = n.scale + n.exponent;
-  if (!n.truncated && n.significand <= (std::uint64_t{1} << 53) && total >= -22 && total <= 22) {
+  if (one_rounding(n)) {
+    const long total = n.scale + n.exponent;
     const double m = static_cast<double>(n.significand);
     const double v = total < 0 ? m / exact_pow10[-total] : m * exact_pow10[total];
     return n.negative ? -v : v;
