@@ -16,8 +16,16 @@ namespace {
 
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
 const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided) or central differences"};
-const OptionSpec integrator_option{"--integrator", "NAME", "euler (default); dopri5, bs32: error-controlled"};
-const OptionSpec tol_option{"--tol", "T", "tolerance of dopri5, bs32 (default 1e-10, min 2.2e-15)"};
+const OptionSpec drift_slopes_option{"--slopes", "MODE",
+                                     "forward (default), central, exact (integrators only)"};
+const OptionSpec integrator_option{"--integrator", "NAME",
+                                   "euler (default); dopri5, bs32, dop853: error-controlled"};
+const OptionSpec tol_option{"--tol", "T", "integrators' tolerance (default 1e-10, min 2.2e-15)"};
+const OptionSpec planet_modes_option{"--planet-modes", "SOURCE",
+                                     "moving planets: FILE (properfreq.det), laplace-lagrange"};
+const OptionSpec planet_objects_option{"--planet-objects", "LIST",
+                                       "the table's objects for the planets, in order: 5,6,7,8"};
+const OptionSpec at_option{"--at", "T", "the planets' time on --planet-modes, years (default 0)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
 const OptionSpec check_threshold_option{"--check-threshold", "X",
                                         "relative drift --check warns at (default 1e-3)"};
@@ -177,8 +185,26 @@ const ProgramHelp& driftcurve_help() {
       "     lines already written stay\n"
       "  2  an argument the program does not take, or an option value it cannot\n"
       "     take\n"
+      "\n"
+      "Planets that move (--planet-modes): each planet's z = e exp(i P) and\n"
+      "zeta = i exp(i N) are sums of terms A exp(i (f t + phase)), re-sampled at\n"
+      "every step (every stage of an integrator); a and the masses stay those of\n"
+      "driftcurve.ent. SOURCE is either\n"
+      "  FILE              a term table as properfreq writes it (properfreq.det):\n"
+      "                    lines \"object signal term f(\"/yr) f(cycles/yr)\n"
+      "                    amplitude phase(deg) ...\", signal z or zeta (amplitude\n"
+      "                    in degrees); the last run of the file is read. The\n"
+      "                    planets of driftcurve.ent, in input order, take the\n"
+      "                    table's objects in their order of first appearance,\n"
+      "                    or those of --planet-objects.\n"
+      "  laplace-lagrange  the first-order secular modes (Laplace-Lagrange) of\n"
+      "                    the planets of driftcurve.ent, from their elements.\n"
+      "Time origin: a term's phase is its angle at t = 0, the time of the first\n"
+      "line and of the body's input elements; for a properfreq table that is\n"
+      "t = 0 of the analysed history's time column.\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {slopes_option, integrator_option, tol_option, check_option, check_threshold_option}};
+      {drift_slopes_option, integrator_option, tol_option, check_option, check_threshold_option,
+       planet_modes_option, planet_objects_option}};
   return help;
 }
 
@@ -213,8 +239,12 @@ const ProgramHelp& pullslope_help() {
       "     at fault leaves pullslope.sal untouched), or the program's own refusal\n"
       "     (more than 15 planets, an orbit that cannot be sampled) with a message\n"
       "  2  an argument the program does not take, or an option value it cannot\n"
-      "     take\n",
-      {slopes_option}};
+      "     take\n"
+      "\n"
+      "With --planet-modes the planets' e, P, i and N are those of their secular\n"
+      "modes at the time --at (see driftcurve --help); a and the masses are the\n"
+      "input's.\n",
+      {slopes_option, planet_modes_option, planet_objects_option, at_option}};
   return help;
 }
 

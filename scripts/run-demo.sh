@@ -36,6 +36,20 @@ run incpeaks "" orbitas.sal
 run properfreq "" orbitas.sal
 run trackcopy "1
 " orbitas.sal
+# Vesta under the four giants held on their orbits, then moving on their own
+# secular modes (first-order theory): two runs appended to one file.
+if [ -x "$bin/driftcurve" ]; then
+  dir="$demo/driftcurve-vesta"
+  mkdir -p "$dir"
+  cp "$top/examples/driftcurve_vesta.ent" "$dir/driftcurve.ent"
+  if (cd "$dir" && "$bin/driftcurve" --integrator dop853 --tol 1e-8 &&
+      "$bin/driftcurve" --integrator dop853 --tol 1e-8 --planet-modes laplace-lagrange) 2>"$dir/errors.txt"; then
+    rm -f "$dir/errors.txt"
+    echo "driftcurve (Vesta, fixed and moving planets): ok; files in demo/driftcurve-vesta"
+  else
+    echo "driftcurve (Vesta): FAILED (see $dir/errors.txt)"
+  fi
+fi
 echo "console output of each program is in demo/<program>/console.txt"
 
 python=$("$top/scripts/find-python.sh" numpy matplotlib) || {
@@ -54,6 +68,7 @@ plot() {  # directory, command, arguments...
 }
 plot driftcurve driftcurve_plot.py driftcurve.sal driftcurve.png
 plot pullslope pullslope_plot.py pullslope.sal pullslope.png
+plot driftcurve-vesta driftcurve_plot.py driftcurve.sal driftcurve.png
 plot levelgrid levelgrid_plot.py levelgrid.sal levelgrid.png --track ../driftcurve/driftcurve.sal
 plot eccpeaks peaks_plot.py eccpeaks.sal eccpeaks.png
 plot incpeaks peaks_plot.py incpeaks.sal incpeaks.png

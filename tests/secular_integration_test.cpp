@@ -73,7 +73,8 @@ TEST_P(EmbeddedPairs, FollowTheUniformRotation) {
 
 INSTANTIATE_TEST_SUITE_P(Tolerances, EmbeddedPairs,
                          ::testing::Values(PairCase{"dopri5", 1e-6, 1e-3}, PairCase{"dopri5", 1e-10, 1e-7},
-                                           PairCase{"bs32", 1e-6, 1e-2}, PairCase{"bs32", 1e-10, 1e-6}),
+                                           PairCase{"bs32", 1e-6, 1e-2}, PairCase{"bs32", 1e-10, 1e-6},
+                                           PairCase{"dop853", 1e-6, 1e-3}, PairCase{"dop853", 1e-10, 1e-7}),
                          [](const ::testing::TestParamInfo<PairCase>& info) {
                            std::string tol = info.param.tol < 1e-8 ? "1e_10" : "1e_6";
                            return info.param.name + "_tol_" + tol;
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, EmbeddedPairs,
 TEST(EmbeddedPairs, NamesAreKnownAndOthersRefused) {
   EXPECT_NE(find_embedded_pair("dopri5"), nullptr);
   EXPECT_NE(find_embedded_pair("bs32"), nullptr);
+  EXPECT_NE(find_embedded_pair("dop853"), nullptr);
   EXPECT_EQ(find_embedded_pair("euler"), nullptr);
   EXPECT_EQ(find_embedded_pair("DOPRI5"), nullptr);
   // The weights of each pair sum to one, and each row of a to its c.
@@ -108,7 +110,7 @@ TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
     const char* name;
     double bound;
   };
-  for (const Dense& c : {Dense{"dopri5", 1e-9}, Dense{"bs32", 1e-8}}) {
+  for (const Dense& c : {Dense{"dopri5", 1e-9}, Dense{"bs32", 1e-8}, Dense{"dop853", 1e-9}}) {
     for (double dt : {2.0, -2.0}) {
       long calls = 0;
       auto f = [&calls](const OdeState& y) {
@@ -128,6 +130,26 @@ TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
       EXPECT_LT(calls, 3000) << c.name << " dt " << dt;
       EXPECT_EQ(integrator.count().evaluations + 1, calls);
     }
+  }
+}
+
+// Rates that depend on the time are evaluated at each stage's own time:
+// dy/dt = (cos w t, -sin w t, w t, 1) has y = y0 + (sin w t / w, (cos w t - 1) / w, w t^2 / 2, t).
+TEST(EmbeddedPairs, RatesThatDependOnTheTimeAreTakenAtTheStageTimes) {
+  const double w = 1e-3;
+  auto f = [w](double t, const OdeState&) { return OdeState{std::cos(w * t), -std::sin(w * t), w * t, 1.0}; };
+  for (const char* name : {"dopri5", "bs32", "dop853"}) {
+    const OdeState y0{0.1, 0.2, 0.3, 0.4};
+    AdaptiveIntegrator integrator(*find_embedded_pair(name), 1e-10, f);
+    integrator.start(0.0, y0, f(0.0, y0), 500.0);
+    double worst = 0.0;
+    for (int n = 1; n <= 40; ++n) {
+      const double t = 500.0 * n;
+      const OdeState exact{y0[0] + std::sin(w * t) / w, y0[1] + (std::cos(w * t) - 1.0) / w,
+                           y0[2] + w * t * t / 2.0, y0[3] + t};
+      worst = std::max(worst, max_error(integrator.advance_to(t), exact) / (1.0 + std::fabs(exact[2])));
+    }
+    EXPECT_LT(worst, 1e-8) << name;
   }
 }
 

@@ -1,4 +1,5 @@
-// An error-controlled pair in k, h, q, p with central slopes: the steps go
+// An error-controlled pair in k, h, q, p with central slopes (or the exact
+// gradient of the ring average, ring_gradient.hpp): the steps go
 // as far as the tolerance allows and the lines at the output times are
 // interpolated, each with the rates, R and flag of its own state.
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "secular/driftcurve_run.hpp"
 #include "secular/level_map.hpp"
 #include "secular/nonsingular_elements.hpp"
+#include "secular/ring_gradient.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
 #include "text/text_error.hpp"
@@ -42,9 +44,10 @@ std::string fault_words(const IntegrationFault& fault, double tol) {
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol, BeforeEvaluation before)
+                  const EmbeddedPair& pair, double tol, bool exact_slopes, BeforeEvaluation before)
       : before_(std::move(before)),
         planets_(planets),
+        exact_slopes_(exact_slopes),
         samples_(samples),
         pair_(pair),
         tol_(tol),
@@ -91,7 +94,10 @@ class AdaptiveStepper final : public DriftStepper {
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
     before_();
     planets_.place(t, samples_);
-    last_ = evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_, context_);
+    last_ = exact_slopes_
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_)
+                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_,
+                                       context_);
     last_y_ = y;
     last_t_ = t;
     return last_.rates;
@@ -113,6 +119,7 @@ class AdaptiveStepper final : public DriftStepper {
 
   BeforeEvaluation before_;
   PlanetSource& planets_;
+  bool exact_slopes_;
   OrbitSamples& samples_;
   const EmbeddedPair& pair_;
   double tol_, central_mass_, dt_, a_;
@@ -130,8 +137,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol, BeforeEvaluation before) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, std::move(before));
+                                                    double tol, bool exact_slopes, BeforeEvaluation before) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, exact_slopes, std::move(before));
 }
 
 }  // namespace secular

@@ -7,6 +7,7 @@
 
 #include "drift_steppers.hpp"
 #include "secular/drift_monitor.hpp"
+#include "secular/planet_modes_source.hpp"
 #include "secular/sampling_report.hpp"
 #include "text/program.hpp"
 
@@ -50,7 +51,8 @@ void run_drift_steps(text_layer::TextLayer& io, const DriftcurveInput& input, Pl
   BeforeEvaluation write_out_waiting = [&io] { io.write_out_waiting(1); };
   const std::unique_ptr<DriftStepper> stepper =
       options.integrator != nullptr
-          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol, write_out_waiting)
+          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol, options.exact_slopes,
+                                  write_out_waiting)
           : make_euler_stepper(input, planets, samples, options.central_slopes, write_out_waiting);
   static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
   DriftMonitor monitor{options.check_threshold,
@@ -72,14 +74,17 @@ void run_drift_steps(text_layer::TextLayer& io, const DriftcurveInput& input, Pl
 
 void run_driftcurve(text_layer::TextLayer& io, const AccuracyOptions& options, RunProgress& progress) {
   const DriftcurveInput input = read_driftcurve_input(io, 1, "driftcurve.ent");
-  FixedPlanets planets(input.planets, input.central_mass, drift_samples_per_orbit);
+  // Fixed planets, or planets on their modes (a table that cannot be used
+  // is refused here, before the output file is opened).
+  const std::unique_ptr<PlanetSource> planets =
+      make_planet_source(options, input.planets, input.central_mass, drift_samples_per_orbit);
   // The tables live for the whole run; nothing is allocated in the step loop.
   auto samples = std::make_unique<OrbitSamples>();
   // The planets' rings before the output file is opened: a planet the kernel
   // refuses leaves driftcurve.sal untouched.
-  planets.place(0.0, *samples);
+  planets->place(0.0, *samples);
   io.open_append(1, "driftcurve.sal");
-  run_drift_steps(io, input, planets, *samples, options, progress);
+  run_drift_steps(io, input, *planets, *samples, options, progress);
   io.close_unit(1);
 }
 

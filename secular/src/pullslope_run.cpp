@@ -7,6 +7,8 @@
 #include "secular/central_slopes.hpp"
 #include "secular/coincidence.hpp"
 #include "secular/disturbing_function.hpp"
+#include "secular/moving_planets.hpp"
+#include "secular/planet_modes_source.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_input.hpp"
@@ -34,7 +36,12 @@ void write_table_line(text_layer::TextLayer& io, std::string_view label,
 
 void run_pullslope(text_layer::TextLayer& io, const AccuracyOptions& options) {
   const PullslopeInput input = read_pullslope_input(io, 1, "pullslope.ent");
-  const PlanetTable& planets = input.planets;
+  // The input's planets, or those of their modes at the time --at.
+  const PlanetTable planets =
+      options.planet_modes.empty()
+          ? input.planets
+          : planets_on_modes_at(input.planets, planet_modes_for(options, input.planets, input.central_mass),
+                                options.at);
   const int np = planets.used();
 
   auto samples = std::make_unique<OrbitSamples>();

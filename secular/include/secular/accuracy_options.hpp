@@ -1,9 +1,13 @@
 // The method choices of driftcurve and pullslope: the slopes (forward as
 // specified, or central), the stepper of driftcurve (the specified Euler
 // steps, or an error-controlled pair in k, h, q, p with its tolerance) and
-// the conservation watch of --check. The defaults compute what the specified
+// the conservation watch of --check, and the planets on fixed orbits or on
+// their secular modes. The defaults compute what the specified
 // method gives, bit for bit.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "secular/drift_monitor.hpp"
 #include "secular/embedded_runge_kutta.hpp"
@@ -16,6 +20,18 @@ struct AccuracyOptions {
   double tol = 1e-10;
   bool check = false;
   double check_threshold = default_drift_threshold;
+  // The slopes of an error-controlled pair: central differences in k, h, q,
+  // p, or (exact) the gradient of the ring average itself (ring_gradient.hpp);
+  // dop853 takes the exact gradient unless central is asked for.
+  bool exact_slopes = false;
+  // The source of the planets' orbits: empty for the input's fixed orbits;
+  // "laplace-lagrange" for the first-order modes of the input planets; else
+  // a term table of properfreq (properfreq.det) whose objects the planets
+  // take in order of first appearance, or in the order of planet_objects.
+  std::string planet_modes;
+  std::vector<long> planet_objects;
+  // pullslope: the time (years) of the planets on their modes.
+  double at = 0.0;
 };
 
 }  // namespace secular

@@ -9,7 +9,14 @@
 //   bs32:   Bogacki & Shampine, "A 3(2) pair of Runge-Kutta formulas",
 //           Appl. Math. Lett. 2 (1989) 321-325; order 3 with an embedded
 //           order 2, four stages, the last one reused (three evaluations).
-// Both step with the higher order (local extrapolation). The error norm and
+//   dop853: Dormand & Prince's pair of order 8 with error estimators of
+//           orders 5 and 3 (Hairer, Norsett & Wanner, Section II.10, and
+//           their code DOP853): twelve evaluations per step (the derivative
+//           at the new point is the next step's first stage), three more in
+//           a step that holds output times, for its continuous extension of
+//           order 7. Its error is their combined estimate
+//           |h| e5^2 / sqrt(e5^2 + 0.01 e3^2) in the same scaled norm.
+// All step with the higher order (local extrapolation). The error norm and
 // the step-size rule are those of Hairer, Norsett & Wanner, eqs. (II.4.11)
 // and (II.4.13): sc_i = tol (1 + max(|y0_i|, |y1_i|)), err = rms(d_i / sc_i),
 // h_new = h min(5, max(0.2, 0.9 err^(-1/(q+1)))) with q the lower order,
@@ -39,9 +46,11 @@ struct EmbeddedPair {
   std::array<double, max_rk_stages> b_error;                       // higher minus lower order weights
   // The dense output's fifth term, h sum d_s k_s; all zero: cubic Hermite.
   std::array<double, max_rk_stages> dense;
+  // dop853 keeps its coefficients apart (sixteen stages).
+  enum class Form { tableau, dop853 } form = Form::tableau;
 };
 
-// The pair of that name, or null; names in pair_names order ("dopri5, bs32").
+// The pair of that name, or null; names in pair_names order ("dopri5, bs32, dop853").
 const EmbeddedPair* find_embedded_pair(std::string_view name);
 std::string_view embedded_pair_names();
 
@@ -105,7 +114,9 @@ class AdaptiveIntegrator {
  private:
   OdeState eval(double t, const OdeState& y);
   void step();  // one accepted step from (t_, y_), after any rejections
-  OdeState interpolate(double t) const;
+  void step_dop853();
+  OdeState interpolate(double t);
+  OdeState interpolate_dop853(double t);
 
   const EmbeddedPair& pair_;
   double tol_;
@@ -116,6 +127,11 @@ class AdaptiveIntegrator {
   double t_ = 0.0, t_prev_ = 0.0, h_prev_ = 0.0;
   OdeState y_{}, dy_{}, y_prev_{};
   std::array<OdeState, max_rk_stages> k_{};
+  // dop853: the last step's stages 1-13 and, once an output time needed
+  // them, the coefficients of its continuous extension.
+  std::array<OdeState, 13> k853_{};
+  std::array<OdeState, 8> cont_{};
+  bool cont_ready_ = false;
   double t_out_ = 0.0;
   OdeState y_out_{};
   IntegrationCount count_;
