@@ -76,7 +76,7 @@ constexpr int regular = 1, n200 = 3, n199 = 4, first_jittered = 5;
 struct Way {
   spectral::GridMethod method;
   bool library_remainder = false;  // std::fmod for the angles
-  bool scalar_sincos = false;      // the library's sincos one angle at a time
+  bool scalar_angles = false;      // the library's sincos one angle at a time
 };
 
 void BM_Scan(benchmark::State& state, Way way) {
@@ -85,7 +85,7 @@ void BM_Scan(benchmark::State& state, Way way) {
   spectral::AnalysisWorkspace work(h);
   work.scan.method = way.method;
   work.series.library_remainder = way.library_remainder;
-  work.series.scalar_sincos = way.scalar_sincos;
+  work.series.scalar_angles = way.scalar_angles;
   std::int64_t fits = 0;
   bool screened = false;
   for (auto _ : state) {
