@@ -23,10 +23,12 @@ constexpr double sincos_error_units = 2.0;
 // Epochs further than this (in phase at the highest grid frequency) from the
 // ideal grid take the direct scan; beyond taylor_phase the deviations enter
 // the sums by Taylor terms, below it only the bounds. The Taylor series is
-// cut where its remainder falls below taylor_remainder of the sums' scale.
+// cut where its remainder falls below taylor_remainder of the sums' scale
+// (sum |x|: on the order of the FFT's own error, which is about
+// u log2(L) ||x||_2, and each order costs an FFT per object).
 constexpr double max_phase_deviation = 1.0;
 constexpr double taylor_phase = 1e-7;
-constexpr double taylor_remainder = 1e-17;
+constexpr double taylor_remainder = 1e-15;
 constexpr int max_taylor_orders = 24;
 // Every bound is doubled, against what the analysis below may have missed.
 constexpr double bound_safety = 2.0;
@@ -278,6 +280,37 @@ bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
   return true;
 }
 
+// The orders of a Taylor series in phases up to `phase` whose remainder
+// falls below taylor_remainder, and that remainder; false past
+// max_taylor_orders.
+bool orders_for(double phase, int& orders, double& remainder) {
+  double term = phase;  // phase^(m + 1) / (m + 1)!
+  orders = 1;
+  for (;;) {
+    term *= phase / (orders + 1);
+    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
+    if (++orders > max_taylor_orders) return false;
+  }
+  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
+  return true;
+}
+
+// FFTW's cost of a real FFT of length L relative to others of about the
+// same length (measured: FFTW_ESTIMATE plans, lengths near 10^4): the sum
+// over L's prime factors of about log2 p for its own small transforms,
+// about p for primes up to 128 and about 60 beyond (Rader's algorithm).
+double fft_cost(int L) {
+  double cost = 0;
+  for (int p = 2; L > 1; ++p) {
+    if (static_cast<long>(p) * p > L) p = L;
+    while (L % p == 0) {
+      cost += p <= 13 ? std::log2(static_cast<double>(p)) : p <= 128 ? p : 60.0;
+      L /= p;
+    }
+  }
+  return cost;
+}
+
 // Phase 2: what depends only on the epochs and the weights: the epochs'
 // deviations from the ideal grid and the weight sums. Objects of one
 // history mostly share their epochs and so their weights: these are kept
@@ -313,22 +346,44 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
     sjj += dj * dj;
   }
   const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  // The deviations' range about the ideal epochs of an FFT length.
+  auto deviation_range = [&](int length, long double& low, long double& high) {
+    const long double step = 1.0L / (static_cast<long double>(length) * df);
+    low = 0, high = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
+      low = std::min(low, e);
+      high = std::max(high, e);
+    }
+  };
+  // Of the lengths next to the fitted one, the one whose FFTs cost least:
+  // every Taylor order of the values costs an FFT per object, and FFTs of
+  // lengths with large prime factors cost several times those of smooth
+  // ones; a length further off leaves more drift, so more orders.
   const int regular_length = 2 * (n - 1);
   int L = regular_length;
-  if (std::isfinite(static_cast<double>(fitted)) && std::fabs(fitted - regular_length) >= 0.5L &&
-      fitted >= n && fitted <= 4.0L * regular_length) {
-    L = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  if (std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2) {
+    const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
+    const double f_max = std::fabs(df) * (n - 1) * root_margin;
+    double best = inf;
+    for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+      long double low, high;
+      deviation_range(candidate, low, high);
+      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+      int orders = 0;
+      double remainder = 0;
+      if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
+        continue;
+      const double cost = (orders + 1) * fft_cost(candidate);
+      if (cost < best) best = cost, L = candidate;
+    }
   }
   wt.fft_length = L;
   const long double delta = 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
-  long double e_low = 0, e_high = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
-    e_low = std::min(e_low, e);
-    e_high = std::max(e_high, e);
-  }
+  long double e_low, e_high;
+  deviation_range(L, e_low, e_high);
   const long double centre = (e_low + e_high) / 2;
   for (std::int32_t j = 0; j < n; ++j) {
     const long double d =
@@ -372,20 +427,6 @@ struct TaylorTerms {
   double value_remainder = 0;
 };
 
-// The orders of a Taylor series in phases up to `phase` whose remainder
-// falls below taylor_remainder, and that remainder; false past
-// max_taylor_orders.
-bool orders_for(double phase, int& orders, double& remainder) {
-  double term = phase;  // phase^(m + 1) / (m + 1)!
-  orders = 1;
-  for (;;) {
-    term *= phase / (orders + 1);
-    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
-    if (++orders > max_taylor_orders) return false;
-  }
-  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
-  return true;
-}
 
 // Phase 3: the Taylor orders the deviations need; false where they reach
 // too far (the direct scan then).
