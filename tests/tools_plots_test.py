@@ -172,16 +172,17 @@ def drawn(module, *argv):
     figures = []
     saved = plot_common.save
     plot_common.save = lambda fig, path, plt: figures.append(fig) or path
+    parser = argparse.ArgumentParser()
+    parser.add_argument("input")
+    parser.add_argument("output", nargs="?", default="out.png")
+    if hasattr(command, "arguments"):
+        command.arguments(parser)
+    else:
+        plot_common.add_run_argument(parser)
     try:
-        warnings.simplefilter("ignore")  # the fixtures' asterisks, warned about elsewhere
-        parser = argparse.ArgumentParser()
-        parser.add_argument("input")
-        parser.add_argument("output", nargs="?", default="out.png")
-        if hasattr(command, "arguments"):
-            command.arguments(parser)
-        else:
-            plot_common.add_run_argument(parser)
-        command.draw(parser.parse_args(list(argv)), plt)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # the fixtures' asterisks, warned about elsewhere
+            command.draw(parser.parse_args(list(argv)), plt)
     finally:
         plot_common.save = saved
     for fig in figures:
