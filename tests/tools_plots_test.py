@@ -88,6 +88,9 @@ class SecularPlots(PlotCase):
         self.assert_renders("driftcurve_plot.py", ["driftcurve.sal", "flagged.png"], ["flagged.png"])
 
 
+
+
+class PullslopePlots(PlotCase):
     def test_rates_planet_by_planet(self):
         self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal")], ["pullslope.png"])
         self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal"), "ten.png", "--run", "1"], ["ten.png"])
