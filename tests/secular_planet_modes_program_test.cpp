@@ -24,7 +24,8 @@ const char* const steps = "paso (anios) y numero de pasos\n200.0 12\n";
 // Objects 5 and 6 with one term each, f = 0, holding the planets' elements
 // (e and P in z, i and N in zeta); object 3 comes after them and is not used.
 const char* const frozen_table =
-    "#     object signal term       f(\"/yr)      f(cycles/yr)         amplitude  phase(deg)   sigma_f(\"/yr)   "
+    "#     object signal term       f(\"/yr)      f(cycles/yr)         amplitude  phase(deg)   "
+    "sigma_f(\"/yr)   "
     "sigma_amp           name\n"
     "           5      z    1      0.000000  0.0000000000E+00  0.04838624   14.72847983      0.0  0.0  g5\n"
     "           5   zeta    1      0.000000  0.0000000000E+00  1.30439695  100.47390909      0.0  0.0  -\n"
@@ -32,7 +33,8 @@ const char* const frozen_table =
     "           6   zeta    1      0.000000  0.0000000000E+00  2.48599187  113.66242448      0.0  0.0  s6\n"
     "           3      z    1     50.000000  0.3858024691E-04  0.1                0.0      0.0  0.0  free\n";
 
-std::string run_file(const std::string& tool, const std::vector<std::string>& args, const std::string& table) {
+std::string run_file(const std::string& tool, const std::vector<std::string>& args,
+                     const std::string& table) {
   suite_test::ScratchDir work;
   work.write(tool + ".ent", std::string(input_head) + (tool == "driftcurve" ? steps : ""));
   if (!table.empty()) work.write("modes.det", table);
@@ -47,8 +49,9 @@ TEST(PlanetModesProgram, FrozenModesGiveTheFixedPlanetFilesByteForByte) {
     std::vector<std::string> method;
     std::vector<std::string> extra;
   };
-  for (const Case& c : {Case{"driftcurve", {}, {}}, Case{"driftcurve", {"--integrator", "dopri5", "--tol", "1e-8"}, {}},
-                        Case{"driftcurve", {"--slopes", "central"}, {}}, Case{"pullslope", {}, {"--at", "-2.5e5"}}}) {
+  for (const Case& c :
+       {Case{"driftcurve", {}, {}}, Case{"driftcurve", {"--integrator", "dopri5", "--tol", "1e-8"}, {}},
+        Case{"driftcurve", {"--slopes", "central"}, {}}, Case{"pullslope", {}, {"--at", "-2.5e5"}}}) {
     const std::string fixed = run_file(c.tool, c.method, "");
     std::vector<std::string> args = c.method;
     args.insert(args.end(), {"--planet-modes", "modes.det"});
@@ -87,8 +90,14 @@ TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
        {Case{{"--planet-modes", "absent.det"}, "", 1, "cannot read the planets' term table absent.det"},
         Case{{"--planet-modes", "modes.det"}, one_object, 1, "it holds 1 objects for 2 planets"},
         Case{{"--planet-modes", "modes.det"}, "5 z 1 0 0 0.048\n", 1, "line 1: a phase in degrees expected"},
-        Case{{"--planet-modes", "modes.det", "--planet-objects", "5,9"}, frozen_table, 1, "object 9 has no terms"},
-        Case{{"--planet-modes", "modes.det", "--planet-objects", "5"}, frozen_table, 1, "names 1 objects for 2"},
+        Case{{"--planet-modes", "modes.det", "--planet-objects", "5,9"},
+             frozen_table,
+             1,
+             "object 9 has no terms"},
+        Case{{"--planet-modes", "modes.det", "--planet-objects", "5"},
+             frozen_table,
+             1,
+             "names 1 objects for 2"},
         Case{{"--planet-objects", "5,6"}, "", 2, "--planet-objects names the objects of a --planet-modes"},
         Case{{"--planet-modes", "laplace-lagrange", "--planet-objects", "5,x"}, "", 2, "object numbers"}}) {
     suite_test::ScratchDir work;
@@ -103,7 +112,8 @@ TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
   work.write("pullslope.ent", input_head);
   const auto run = suite_test::run_tool_with_args("pullslope", work, {"--at", "100"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("--at sets the time of the planets on --planet-modes"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--at sets the time of the planets on --planet-modes"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

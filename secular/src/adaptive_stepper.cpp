@@ -94,10 +94,10 @@ class AdaptiveStepper final : public DriftStepper {
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
     before_();
     planets_.place(t, samples_);
+    const PlanetRings rings = planets_.rings();
     last_ = exact_slopes_
-                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_)
-                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_,
-                                       context_);
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, rings, samples_)
+                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, rings, samples_, context_);
     last_y_ = y;
     last_t_ = t;
     return last_.rates;

@@ -60,7 +60,8 @@ std::vector<ObjectModes> parse_planet_modes_table(std::string_view text) {
     in_header = false;
     const long object = read_number<long>(first, number, "an object number");
     const std::string_view signal = next_word(rest);
-    if (signal != "z" && signal != "zeta") bad_line(number, "signal z or zeta expected, not '" + std::string(signal) + "'");
+    if (signal != "z" && signal != "zeta")
+      bad_line(number, "signal z or zeta expected, not '" + std::string(signal) + "'");
     read_number<long>(next_word(rest), number, "a term number");
     const double f = read_number<double>(next_word(rest), number, "a frequency in arcsec/yr");
     read_number<double>(next_word(rest), number, "a frequency in cycles/yr");
@@ -81,13 +82,15 @@ std::vector<ObjectModes> parse_planet_modes_table(std::string_view text) {
   return objects;
 }
 
-std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table, const std::vector<long>& objects) {
+std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table,
+                                        const std::vector<long>& objects) {
   std::vector<PlanetModes> out;
   for (long wanted : objects) {
     const ObjectModes* found = nullptr;
     for (const auto& o : table)
       if (o.object == wanted) found = &o;
-    if (found == nullptr) throw std::invalid_argument("object " + std::to_string(wanted) + " has no terms in the table");
+    if (found == nullptr)
+      throw std::invalid_argument("object " + std::to_string(wanted) + " has no terms in the table");
     out.push_back(found->modes);
   }
   return out;
