@@ -11,6 +11,8 @@ constexpr int newton_steps = 8;
 // Newton steps stop below this share of an FFT bin: the joint fit that
 // follows takes the frequency the rest of the way.
 constexpr double newton_tolerance = 1e-6;
+// Joint-fit iterations after each new term during the search.
+constexpr int search_iterations = 4;
 
 // The smallest length 2^a 3^b 5^c (FFTW's fast sizes) of at least
 // pad_factor x the grid.
@@ -51,7 +53,7 @@ WindowedSum windowed_sum(const SignalFrame& f, const std::vector<std::complex<do
 }  // namespace
 
 Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& r, int pad_factor,
-                    AnalysisWorkspace& ws) {
+                    AnalysisWorkspace& ws, const std::vector<double>& masked, double mask_half_width) {
   const std::size_t P = padded_length(f.grid_length, pad_factor);
   ws.grid.reserve(P);
   ws.spectrum.reserve(P);
@@ -60,17 +62,24 @@ Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>
   for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) x[f.grid[k]] = f.hann[k] * r[k];
   fft_plans().forward(P, x, ws.spectrum.data());
   const std::complex<double>* X = ws.spectrum.data();
+  // Bin j is the frequency j / (P step) cycles per unit, j >= P/2 negative.
+  const double bin = two_pi / (static_cast<double>(P) * f.step);
+  auto is_masked = [&](std::size_t j) {
+    const double w = (j < P / 2 ? static_cast<double>(j) : static_cast<double>(j) - static_cast<double>(P)) * bin;
+    for (double m : masked)
+      if (std::abs(w - m) < mask_half_width) return true;
+    return false;
+  };
   std::size_t best = 0;
   double best_power = -1;
   for (std::size_t j = 0; j < P; ++j) {
     const double pw = std::norm(X[j]);
-    if (pw > best_power) {
+    if (pw > best_power && (masked.empty() || !is_masked(j))) {
       best_power = pw;
       best = j;
     }
   }
-  // Bin j is the frequency j / (P step) cycles per unit, j >= P/2 negative.
-  const double bin = two_pi / (static_cast<double>(P) * f.step);
+  if (best_power < 0) return {0.0, std::complex<double>{}};  // everything masked
   const double a0 = std::abs(X[(best + P - 1) % P]), a1 = std::abs(X[best]), a2 = std::abs(X[(best + 1) % P]);
   double offset = 0;
   const double denom = a0 - 2 * a1 + a2;
@@ -116,32 +125,67 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
   const std::vector<double>& w = fit_weights(f, options, ws);
   const double min_gap = two_pi * options.min_separation / f.span;
   ws.fit.residual.assign(f.z.begin(), f.z.end());
+  std::vector<double> masked, dropped;  // masked: the accepted terms and the dropped candidates
+  std::vector<std::complex<double>> before;
   double first = 0;
-  for (int count = 0; count < options.max_terms; ++count) {
-    const Term next = strongest_term(f, ws.fit.residual, options.pad_factor, ws);
+  for (int tried = 0; tried < options.max_candidates && static_cast<int>(terms.size()) < options.max_terms;
+       ++tried) {
+    const Term next = strongest_term(f, ws.fit.residual, options.pad_factor, ws, masked, min_gap);
     const double amp = std::abs(next.amplitude);
     if (!std::isfinite(amp) || !(amp > 0)) break;
-    if (count > 0 && amp < options.relative_threshold * first) break;
-    bool repeated = false;
-    for (const Term& t : terms) repeated = repeated || std::abs(t.omega - next.omega) < min_gap;
-    if (repeated) break;
+    if (!terms.empty() && amp < options.relative_threshold * first) break;
+    bool near = false;
+    for (const Term& t : terms) near = near || std::abs(t.omega - next.omega) < min_gap;
+    if (near) {  // the Newton steps walked into a masked band
+      dropped.push_back(next.omega);
+      masked.push_back(next.omega);
+      continue;
+    }
 
     std::vector<Term> trial = terms;
     trial.push_back(next);
-    const std::vector<std::complex<double>> before = ws.fit.residual;
-    fit_terms(f, w, trial, options.max_iterations, ws.fit);
+    before = ws.fit.residual;
+    // A few steps place the new term well enough to search the residual;
+    // the whole list is fitted to convergence once the search is over.
+    fit_terms(f, w, trial, std::min(options.max_iterations, search_iterations), ws.fit);
     bool sound = true;
     for (std::size_t a = 0; a < trial.size() && sound; ++a) {
       sound = std::isfinite(trial[a].omega) && std::isfinite(std::abs(trial[a].amplitude));
       for (std::size_t b = 0; b < a && sound; ++b)
         sound = std::abs(trial[a].omega - trial[b].omega) >= min_gap;
     }
-    if (!sound || (count > 0 && std::abs(trial.back().amplitude) < options.relative_threshold * first)) {
+    if (!sound) {
+      // Two terms within a resolution width are one: keep the fit without
+      // the candidate and look elsewhere.
+      ws.fit.residual = before;
+      dropped.push_back(next.omega);
+      masked.push_back(next.omega);
+      continue;
+    }
+    if (!terms.empty() && std::abs(trial.back().amplitude) < options.relative_threshold * first) {
       ws.fit.residual = before;
       break;
     }
     terms = std::move(trial);
-    if (count == 0) first = std::abs(terms[0].amplitude);
+    if (terms.size() == 1) first = std::abs(terms[0].amplitude);
+    masked = dropped;
+    for (const Term& t : terms) masked.push_back(t.omega);
+  }
+  if (!terms.empty()) {
+    std::vector<Term> final_terms = terms;
+    before = ws.fit.residual;
+    fit_terms(f, w, final_terms, options.max_iterations, ws.fit);
+    bool sound = true;
+    for (std::size_t a = 0; a < final_terms.size() && sound; ++a) {
+      sound = std::isfinite(final_terms[a].omega) && std::isfinite(std::abs(final_terms[a].amplitude));
+      for (std::size_t b = 0; b < a && sound; ++b)
+        sound = std::abs(final_terms[a].omega - final_terms[b].omega) >= min_gap;
+    }
+    if (sound) {
+      terms = std::move(final_terms);
+    } else {
+      ws.fit.residual = before;
+    }
   }
   std::stable_sort(terms.begin(), terms.end(), [](const Term& a, const Term& b) {
     return std::abs(a.amplitude) > std::abs(b.amplitude);
