@@ -37,9 +37,14 @@ double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::v
       r[k] = {r[k].real() - mr, r[k].imag() - mi};
     }
   }
-  double cost = 0;
-  for (std::size_t k = 0; k < n; ++k) cost += w[k] * std::norm(r[k]);
-  return cost;
+  double c0 = 0, c1 = 0;
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+    c1 += w[k + 1] * (r[k + 1].real() * r[k + 1].real() + r[k + 1].imag() * r[k + 1].imag());
+  }
+  if (k < n) c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+  return c0 + c1;
 }
 
 // Cholesky solution of the symmetric system a x = b (a: m x m, lower part
@@ -124,18 +129,34 @@ void fill_sums(const SignalFrame& f, const std::vector<double>& w, const std::ve
   const std::size_t K = terms.size();
   for (std::size_t j = 0; j < K; ++j) {
     const std::complex<double>* ej = phasor.data() + j * n;
-    double r0r = 0, r0i = 0, r1r = 0, r1i = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      // conj(e_j) r
+    // conj(e_j) r, summed in two interleaved partial sums (a fixed order:
+    // the same bits on every thread) so that the additions overlap.
+    double a0r = 0, a0i = 0, a1r = 0, a1i = 0, b0r = 0, b0i = 0, b1r = 0, b1i = 0;
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
       const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
       const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
-      r0r += w[k] * xr;
-      r0i += w[k] * xi;
-      r1r += S.w1[k] * xr;
-      r1i += S.w1[k] * xi;
+      const double yr = ej[k + 1].real() * r[k + 1].real() + ej[k + 1].imag() * r[k + 1].imag();
+      const double yi = ej[k + 1].real() * r[k + 1].imag() - ej[k + 1].imag() * r[k + 1].real();
+      a0r += w[k] * xr;
+      a0i += w[k] * xi;
+      a1r += S.w1[k] * xr;
+      a1i += S.w1[k] * xi;
+      b0r += w[k + 1] * yr;
+      b0i += w[k + 1] * yi;
+      b1r += S.w1[k + 1] * yr;
+      b1i += S.w1[k + 1] * yi;
     }
-    S.term[2 * j] = {r0r, r0i};
-    S.term[2 * j + 1] = {r1r, r1i};
+    if (k < n) {
+      const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+      const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+      a0r += w[k] * xr;
+      a0i += w[k] * xi;
+      a1r += S.w1[k] * xr;
+      a1i += S.w1[k] * xi;
+    }
+    S.term[2 * j] = {a0r + b0r, a0i + b0i};
+    S.term[2 * j + 1] = {a1r + b1r, a1i + b1i};
     for (std::size_t l = j + 1; l < K; ++l) {
       std::complex<double>* P = &S.pair[3 * (j * K + l)];
       if (S.closed_form) {
@@ -144,11 +165,11 @@ void fill_sums(const SignalFrame& f, const std::vector<double>& w, const std::ve
         const double delta = terms[l].omega - terms[j].omega;
         const double x = 0.5 * delta * S.step;
         const double nn = static_cast<double>(n);
-        if (std::abs(std::sin(x)) > 1e-2 && std::abs(nn * x) > 1.0) {
+        if (std::abs(std::sin(x)) > 1e-6 && std::abs(nn * x) > 0.5) {
           const Dirichlet d = dirichlet(x, nn);
           const double c = 0.5 * S.step / half;  // d x / d delta over the half span
           P[0] = {S.d0 * d.d0, 0.0};
-          P[1] = {0.0, S.d0 * c * d.d1};  // sum w s e = -i d/d delta, over half
+          P[1] = {0.0, -S.d0 * c * d.d1};  // sum w u e = -i d/d delta of sum w e
           P[2] = {-S.d0 * c * c * d.d2, 0.0};
           continue;
         }
