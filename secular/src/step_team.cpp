@@ -1,0 +1,119 @@
+#include "secular/step_team.hpp"
+
+#include <chrono>
+#include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace secular {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// How long a helper spins for the next step before it sleeps: about the
+// serial part of a driftcurve step (its sums in order, the rates and the
+// line), so that on a quiet machine the helpers are awake when the next step
+// comes, and on a busy one they give their core back soon.
+constexpr auto spin_for = std::chrono::microseconds(50);
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+// Each thread of a step should have at least this many inverse distances
+// (about 1.2 ns each on one core's vector lanes: some 50 microseconds),
+// below which waking it costs more than it gives.
+constexpr long distances_per_thread = 40000;
+
+}  // namespace
+
+int threads_for_step(long inverse_distances, int available) {
+  const long worth = inverse_distances / distances_per_thread;
+  if (worth < 1) return 1;
+  return worth < available ? static_cast<int>(worth) : available;
+}
+
+StepTeam::StepTeam(int threads) {
+  // Where the system makes fewer threads than asked (a limit on processes
+  // or address space), the team is the threads it made.
+  try {
+    for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { helper_loop(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+StepTeam::~StepTeam() {
+  stop_.store(true);
+  generation_.fetch_add(1);
+  generation_.notify_all();
+  for (auto& h : helpers_) h.join();
+}
+
+void StepTeam::take_items(std::uint32_t generation) {
+  std::uint64_t t = ticket_.load(std::memory_order_acquire);
+  for (;;) {
+    if (static_cast<std::uint32_t>(t >> 32) != generation) return;
+    const auto k = static_cast<std::uint32_t>(t);
+    const int items = items_.load(std::memory_order_relaxed);
+    if (k >= static_cast<std::uint32_t>(items)) return;
+    // The generation in the ticket makes a late helper's exchange fail.
+    if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      continue;
+    (*item_)(static_cast<int>(k));
+    // Sequentially consistent with main_waiting_: either the caller sees
+    // the count or this thread sees it waiting.
+    if (done_.fetch_add(1) + 1 == items && main_waiting_.load()) done_.notify_one();
+    t = ticket_.load(std::memory_order_acquire);
+  }
+}
+
+void StepTeam::helper_loop() {
+  std::uint32_t seen = 0;
+  for (;;) {
+    std::uint32_t g = generation_.load(std::memory_order_acquire);
+    if (g == seen) {
+      const auto until = clock::now() + spin_for;
+      while ((g = generation_.load(std::memory_order_acquire)) == seen && clock::now() < until) relax();
+      while (g == seen) {
+        sleeping_.fetch_add(1);  // before the wait checks the generation again
+        generation_.wait(seen);
+        sleeping_.fetch_sub(1);
+        g = generation_.load(std::memory_order_acquire);
+      }
+    }
+    seen = g;
+    if (stop_.load()) return;
+    take_items(g);
+  }
+}
+
+void StepTeam::run(int items, const std::function<void(int)>& item) {
+  if (items <= 0) return;
+  if (helpers_.empty()) {
+    for (int k = 0; k < items; ++k) item(k);
+    return;
+  }
+  items_.store(items, std::memory_order_relaxed);
+  item_ = &item;
+  done_.store(0, std::memory_order_relaxed);
+  const std::uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
+  ticket_.store(static_cast<std::uint64_t>(g) << 32, std::memory_order_release);
+  generation_.store(g);
+  if (sleeping_.load() > 0) generation_.notify_all();
+  take_items(g);
+  // The items still in hand of helpers: spin a little, then sleep.
+  const auto until = clock::now() + spin_for;
+  while (done_.load(std::memory_order_acquire) < items && clock::now() < until) relax();
+  for (int d; (d = done_.load()) < items;) {
+    main_waiting_.store(true);
+    if (done_.load() == d) done_.wait(d);
+    main_waiting_.store(false);
+  }
+}
+
+}  // namespace secular
