@@ -46,7 +46,7 @@ TEST(StepTeam, SlowItemsAndSleepingHelpers) {
 
 TEST(StepTeam, ThreadsForAStepGrowWithItsWork) {
   EXPECT_EQ(secular::threads_for_step(0, 15), 1);
-  EXPECT_EQ(secular::threads_for_step(100000, 15), 2);
+  EXPECT_EQ(secular::threads_for_step(800000, 15), 4);
   EXPECT_EQ(secular::threads_for_step(6400000, 15), 15);
   EXPECT_EQ(secular::threads_for_step(6400000, 1), 1);
 }

@@ -1,6 +1,8 @@
 #include "secular/step_team.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -16,8 +18,16 @@ using clock = std::chrono::steady_clock;
 // How long a helper spins for the next step before it sleeps: about the
 // serial part of a driftcurve step (its sums in order, the rates and the
 // line), so that on a quiet machine the helpers are awake when the next step
-// comes, and on a busy one they give their core back soon.
-constexpr auto spin_for = std::chrono::microseconds(50);
+// comes, and on a busy one they give their core back soon. A user who asks
+// the thread runtime for active waiting (OMP_WAIT_POLICY=active) gets
+// helpers that spin for a second.
+std::chrono::microseconds spin_time() {
+  const char* policy = std::getenv("OMP_WAIT_POLICY");
+  const bool active = policy != nullptr && (std::strcmp(policy, "active") == 0 || std::strcmp(policy, "ACTIVE") == 0);
+  return std::chrono::microseconds(active ? 1000000 : 50);
+}
+
+const std::chrono::microseconds spin_for = spin_time();
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -26,9 +36,11 @@ void relax() {
 }
 
 // Each thread of a step should have at least this many inverse distances
-// (about 1.2 ns each on one core's vector lanes: some 50 microseconds),
-// below which waking it costs more than it gives.
-constexpr long distances_per_thread = 40000;
+// (some 0.1 to 0.25 ms on one core's vector lanes). Measured on 15 cores
+// shared with other work (load 30 to 50): with one planet (800 000 per step)
+// 4 threads gave 2.3 times one thread and 8 or 15 threads no more; with 8
+// planets every thread still helps.
+constexpr long distances_per_thread = 200000;
 
 }  // namespace
 

@@ -48,7 +48,8 @@ class StepTeam {
 };
 
 // Threads worth a step of `inverse_distances` inverse distances: enough that
-// each has at least some tens of microseconds of work, at most `available`.
+// each has at least some tenths of a millisecond of work, at most
+// `available`.
 int threads_for_step(long inverse_distances, int available);
 
 }  // namespace secular
