@@ -261,7 +261,8 @@ void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitW
 }
 
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::vector<Term>& terms,
-                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency) {
+                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency,
+                     double min_gap) {
   FitOutcome out;
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
@@ -325,6 +326,12 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
       break;
     }
     if (out.converged) break;
+    if (min_gap > 0) {
+      for (std::size_t a = 0; a < K && !out.collided; ++a)
+        for (std::size_t b = 0; b < a && !out.collided; ++b)
+          out.collided = std::abs(terms[a].omega - terms[b].omega) < min_gap;
+      if (out.collided) break;
+    }
   }
   out.cost = cost;
   return out;
