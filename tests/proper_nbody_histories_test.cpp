@@ -114,7 +114,7 @@ TEST(NbodyHistories, AgreeWithAnIndependentAnalysis) {
       EXPECT_NEAR(p.e_p, r.e_p, 0.01) << what;
       continue;
     }
-    // The tolerances: clean objects and those near resonances; twice
+    // The target tolerances: clean objects and those near resonances; twice
     // those on the half span.
     const double scale = (r.kind == "clean" ? 1.0 : 3.0) * (long_span ? 1.0 : 2.0);
     EXPECT_NEAR(p.g, r.g, 0.02 * scale) << what;
