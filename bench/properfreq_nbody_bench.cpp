@@ -59,21 +59,26 @@ const proper::ProperHistory& history(int which) {
   return loaded[which] = load(text);
 }
 
+// One object per iteration: the history (0: the linear secular model, the
+// reference; 1-4: the real ones) and the row.
 void BM_Object(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
+  const auto row = static_cast<std::int32_t>(state.range(1));
   proper::AnalysisWorkspace ws;
   const proper::ProperOptions opt;
-  std::int32_t row = 0;
-  const auto rows = static_cast<std::int32_t>(history(which).object_of_row.size());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(proper::analyse_proper(history(which), row, opt, ws));
-    row = (row + 1) % rows;
+  if (row >= static_cast<std::int32_t>(history(which).object_of_row.size())) {
+    state.SkipWithError("no such row");
+    return;
   }
-  state.SetItemsProcessed(state.iterations());
+  for (auto _ : state) benchmark::DoNotOptimize(proper::analyse_proper(history(which), row, opt, ws));
+  state.SetLabel("object " + std::to_string(history(which).object_of_row[static_cast<std::size_t>(row)]));
 }
 
-// 0: linear secular model (the reference); 1-4: the real histories.
-BENCHMARK(BM_Object)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Object)
+    ->ArgsProduct({{0}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{3, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -215,3 +215,35 @@ TEST(RealLikeSignals, DriftingFreeTermNeitherStopsTheSearchNorSplits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The normal matrix of a gapless uniform grid with uniform weights comes
+// from the Dirichlet kernel's closed form; one weight changed by a part in
+// 1e12 sends the same fit down the plain sums. The covariances (the inverse
+// normal matrix) agree to far below their own size.
+TEST(NormalMatrix, ClosedFormAgreesWithThePlainSums) {
+  const ComplexSignal s =
+      make_signal({{0.02, {0.1, 0.03}}, {0.0213, {0.04, -0.01}}, {-0.05, {0.02, 0}}, {0.2, {0.005, 0.002}}}, 3000,
+                  1.0);
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  ASSERT_TRUE(f.uniform);
+  // A little off the planted values, so that the residual is not zero.
+  std::vector<Term> terms = {{two_pi * 0.02001, {0.1, 0.03}},
+                             {two_pi * 0.0213, {0.04, -0.01}},
+                             {two_pi * -0.05, {0.02, 0.001}},
+                             {two_pi * 0.2, {0.005, 0.002}}};
+  std::vector<double> w(static_cast<std::size_t>(f.n), 1.0 / f.n);
+  proper::FitWorkspace ws;
+  const std::vector<proper::TermSpread> closed = proper::fit_covariance(f, w, terms, ws);
+  w[7] *= 1 + 1e-12;
+  const std::vector<proper::TermSpread> plain = proper::fit_covariance(f, w, terms, ws);
+  ASSERT_EQ(closed.size(), plain.size());
+  for (std::size_t j = 0; j < closed.size(); ++j) {
+    EXPECT_NEAR(closed[j].omega, plain[j].omega, 1e-6 * plain[j].omega) << j;
+    EXPECT_NEAR(closed[j].amplitude, plain[j].amplitude, 1e-6 * plain[j].amplitude) << j;
+    EXPECT_GT(plain[j].omega, 0) << j;
+  }
+}
+
+}  // namespace

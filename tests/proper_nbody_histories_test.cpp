@@ -3,7 +3,9 @@
 // planets and ten numbered asteroids over 5 Myr, an epoch every 1000 yr),
 // against an independent analysis of the same histories (NAFF with the Hann
 // window and refined frequencies, tools/nbody/naff_reference.py, its values
-// in naff_reference.txt), over the whole 5 Myr and the first 2.5 Myr; the
+// in naff_reference.txt), over the whole 5 Myr and the first 2.5 Myr, and
+// on 2.5 Myr with an epoch every 500 yr (where (7) Iris and (5) Astraea
+// came out of split pairs of terms with e_p = 0.27 and 0.98); the
 // giants' own g5, g6 and s6 against the literature; and the program's files
 // the same bytes on 1 and 4 threads.
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ std::vector<Reference> references() {
 
 TEST(NbodyHistories, AgreeWithAnIndependentAnalysis) {
   const std::vector<Reference> refs = references();
-  ASSERT_EQ(refs.size(), 20u);
+  ASSERT_EQ(refs.size(), 22u);
   const proper::ProperOptions opt;
   proper::AnalysisWorkspace ws;
   std::map<std::pair<std::string, int>, proper::ProperHistory> loaded;
@@ -100,23 +102,26 @@ TEST(NbodyHistories, AgreeWithAnIndependentAnalysis) {
       if (h.object_of_row[j] == r.object) row = static_cast<std::int32_t>(j);
     ASSERT_GE(row, 0) << r.fixture << " " << r.object;
     const proper::ProperElements p = proper::analyse_proper(h, row, opt, ws);
+    const bool long_span = h.time.back() - h.time.front() > 4e6;  // 5 Myr, else 2.5
     const std::string what = r.fixture + " object " + std::to_string(r.object) + " epochs " +
                              std::to_string(r.epochs) + " flag " + std::to_string(p.flag);
     // Forced terms well above 1e-3 of the free one are there in every z: at
     // least g5, g6 and the free term.
     EXPECT_GE(p.z.terms.size(), 3u) << what;
     if (r.kind == "chaotic") {
+      // No proper element to speak of, but flagged, and no split pair.
       EXPECT_NE(p.flag, 0) << what;
+      EXPECT_NEAR(p.e_p, r.e_p, 0.01) << what;
       continue;
     }
-    // The tolerances: clean objects and those near resonances; twice
+    // The target tolerances: clean objects and those near resonances; twice
     // those on the half span.
-    const double scale = (r.kind == "clean" ? 1.0 : 3.0) * (r.epochs < 5001 ? 2.0 : 1.0);
+    const double scale = (r.kind == "clean" ? 1.0 : 3.0) * (long_span ? 1.0 : 2.0);
     EXPECT_NEAR(p.g, r.g, 0.02 * scale) << what;
     EXPECT_NEAR(p.s, r.s, 0.02 * scale) << what;
     EXPECT_NEAR(p.e_p, r.e_p, 0.001 * scale) << what;
-    EXPECT_NEAR(p.i_p, r.i_p, 0.03 * (r.kind == "clean" ? 1.0 : 5.0) * (r.epochs < 5001 ? 2.0 : 1.0)) << what;
-    if (r.epochs == 5001) {
+    EXPECT_NEAR(p.i_p, r.i_p, 0.03 * (r.kind == "clean" ? 1.0 : 5.0) * (long_span ? 1.0 : 2.0)) << what;
+    if (long_span) {
       EXPECT_LE(p.sigma_e, 0.01) << what;
       EXPECT_LE(p.sigma_i, 0.5) << what;
     }

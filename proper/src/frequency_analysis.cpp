@@ -55,14 +55,17 @@ WindowedSum windowed_sum(const SignalFrame& f, const std::vector<std::complex<do
 }  // namespace
 
 Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& r, int pad_factor,
-                    AnalysisWorkspace& ws, const std::vector<double>& masked, double mask_half_width) {
+                    AnalysisWorkspace& ws, const std::vector<double>& masked, double mask_half_width,
+                    bool reuse_spectrum) {
   const std::size_t P = padded_length(f.grid_length, pad_factor);
-  ws.grid.reserve(P);
-  ws.spectrum.reserve(P);
-  std::complex<double>* x = ws.grid.data();
-  std::fill(x, x + P, std::complex<double>{});
-  for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) x[f.grid[k]] = f.hann[k] * r[k];
-  spectral::complex_forward(P, x, ws.spectrum.data());
+  if (!reuse_spectrum || ws.spectrum.size() < P) {
+    ws.grid.reserve(P);
+    ws.spectrum.reserve(P);
+    std::complex<double>* x = ws.grid.data();
+    std::fill(x, x + P, std::complex<double>{});
+    for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) x[f.grid[k]] = f.hann[k] * r[k];
+    spectral::complex_forward(P, x, ws.spectrum.data());
+  }
   const std::complex<double>* X = ws.spectrum.data();
   // Bin j is the frequency j / (P step) cycles per unit, j >= P/2 negative.
   const double bin = two_pi / (static_cast<double>(P) * f.step);
@@ -160,9 +163,11 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
   std::vector<std::complex<double>> ph(static_cast<std::size_t>(f.n));
   std::vector<double> masked, dropped;  // masked: the accepted terms and the dropped candidates
   double first = 0;
+  bool same_residual = false;
   for (int tried = 0; tried < options.max_candidates && static_cast<int>(terms.size()) < options.max_terms;
        ++tried) {
-    const Term next = strongest_term(f, residual, options.pad_factor, ws, masked, min_gap);
+    const Term next = strongest_term(f, residual, options.pad_factor, ws, masked, min_gap, same_residual);
+    same_residual = true;  // until a term is accepted
     const double amp = std::abs(next.amplitude);
     if (!std::isfinite(amp) || !(amp > 0)) break;
     if (!terms.empty() && amp < options.relative_threshold * first) break;
@@ -173,7 +178,7 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
       // one another would otherwise leave lines in the residual.
       joint = terms;
       joint.push_back(next);
-      fit_terms(f, w, joint, std::min(options.max_iterations, search_iterations), ws.fit);
+      fit_terms(f, w, joint, std::min(options.max_iterations, search_iterations), ws.fit, {}, min_gap);
       one[0] = joint.back();
     } else {
       rest.z = residual;
@@ -199,14 +204,15 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
     }
     if (terms.size() == 1) first = std::abs(terms[0].amplitude);
     residual = ws.fit.residual;
+    same_residual = false;
     masked = dropped;
     for (const Term& t : terms) masked.push_back(t.omega);
   }
   // The joint fit; a pair that it pulls within a resolution width is one
   // term: the weaker goes and the rest is fitted again.
-  while (!terms.empty()) {
-    std::vector<Term> joint = terms;
-    fit_terms(f, w, joint, options.max_iterations, ws.fit);
+  std::vector<Term> joint = terms;
+  while (!joint.empty()) {
+    fit_terms(f, w, joint, options.max_iterations, ws.fit, {}, min_gap);
     std::size_t weaker = 0;
     bool sound = sound_terms(joint, min_gap, weaker);
     if (sound) {
@@ -221,12 +227,17 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
           weaker = j;
         }
     }
-    if (sound) {
-      terms = std::move(joint);
-      break;
-    }
+    if (sound) break;
+    // The fit goes on from where it stopped without the weaker term (from the
+    // search's values if it has run off to non-finite ones); the two lists
+    // keep the same order.
+    bool finite = true;
+    for (const Term& t : joint) finite = finite && std::isfinite(t.omega) && std::isfinite(std::abs(t.amplitude));
+    if (!finite) joint = terms;
+    joint.erase(joint.begin() + static_cast<std::ptrdiff_t>(weaker));
     terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(weaker));
   }
+  terms = std::move(joint);
   if (terms.empty()) ws.fit.residual.assign(f.z.begin(), f.z.end());
   std::stable_sort(terms.begin(), terms.end(), [](const Term& a, const Term& b) {
     return std::abs(a.amplitude) > std::abs(b.amplitude);

@@ -11,14 +11,14 @@ namespace {
 // Fit parameters per term: Re c, Im c, and nu = omega * half span (scaled so
 // that the three columns of the Jacobian are of comparable size).
 constexpr int per_term = 3;
-constexpr double initial_damping = 1e-8;
+constexpr double initial_damping = 1e-3;
 constexpr double max_damping = 1e12;
 // Converged when no term's frequency step moves its part of the model by more
-// than this share of the strongest amplitude over the half span: 1e-8
-// radians (3e-9 widths) for the strongest term, proportionally more for the
+// than this share of the strongest amplitude over the half span: 1e-6
+// radians (3e-7 widths, 1e-7 "/yr over 5 Myr) for the strongest term, more for the
 // weak ones, whose frequencies otherwise creep for many steps in a large
 // residual without changing anything that is written.
-constexpr double nu_tolerance = 1e-8;
+constexpr double nu_tolerance = 1e-6;
 
 // Fills phasors of every term, the residual and returns the weighted cost.
 double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::vector<Term>& terms,
@@ -261,7 +261,8 @@ void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitW
 }
 
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::vector<Term>& terms,
-                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency) {
+                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency,
+                     double min_gap) {
   FitOutcome out;
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
@@ -325,6 +326,12 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
       break;
     }
     if (out.converged) break;
+    if (min_gap > 0) {
+      for (std::size_t a = 0; a < K && !out.collided; ++a)
+        for (std::size_t b = 0; b < a && !out.collided; ++b)
+          out.collided = std::abs(terms[a].omega - terms[b].omega) < min_gap;
+      if (out.collided) break;
+    }
   }
   out.cost = cost;
   return out;

@@ -107,8 +107,11 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
     }
     std::vector<char> fitted(K, 0);
     std::vector<std::size_t> fitted_index;
+    const double strongest = K > 0 ? std::abs(terms[0].amplitude) : 0.0;
     for (std::size_t j = 0; j < K; ++j) {
-      bool apart = true;
+      // Terms weaker than window_share of the strongest barely move the
+      // free one: they are held too, which keeps the windows cheap.
+      bool apart = static_cast<int>(j) == free || std::abs(terms[j].amplitude) >= opt.window_share * strongest;
       for (std::size_t i : fitted_index) apart = apart && std::abs(local[j].omega - local[i].omega) >= gap;
       if (apart) {
         fitted[j] = 1;

@@ -24,7 +24,7 @@ namespace proper {
 struct AnalysisOptions {
   int max_terms = 10;                // terms per signal at most
   double relative_threshold = 1e-3;  // stop when a new term's amplitude < this x the first's
-  int pad_factor = 4;                // FFT grid at least this many times the series' grid
+  int pad_factor = 2;                // FFT grid at least this many times the series' grid
   bool hann_fit = false;             // weights of the joint fit: Hann window (true) or uniform
   int max_iterations = 40;           // per joint fit
   std::int32_t min_samples = 16;     // shorter series are not analysed
@@ -49,8 +49,10 @@ const std::vector<double>& fit_weights(const SignalFrame& f, const AnalysisOptio
 // The strongest term of `residual` (windowed amplitude maximum) outside the
 // masked bands (within `mask_half_width` rad per unit of a `masked`
 // frequency), amplitude from the windowed Fourier sum. Exposed for tests.
+// With reuse_spectrum the spectrum of the previous call (the same residual)
+// is scanned again instead of transformed anew.
 Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>>& residual, int pad_factor,
                     AnalysisWorkspace& ws, const std::vector<double>& masked = {},
-                    double mask_half_width = 0);
+                    double mask_half_width = 0, bool reuse_spectrum = false);
 
 }  // namespace proper

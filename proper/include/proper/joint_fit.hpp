@@ -32,14 +32,18 @@ struct FitOutcome {
   double cost = 0;  // sum_k w_k |r_k|^2 at the end
   int iterations = 0;
   bool converged = false;
+  bool collided = false;  // stopped because two frequencies came within min_gap
 };
 
 // Fits `terms` in place, starting from their values; `weight` per sample
 // (the Hann window or uniform). Leaves the final residual in ws.residual.
 // Terms whose entry of `fixed_frequency` is nonzero keep their frequency
-// (only their amplitude is fitted); an empty vector fixes none.
+// (only their amplitude is fitted); an empty vector fixes none. With
+// min_gap > 0 the fit stops as soon as two frequencies come closer than
+// that (rad per unit): the caller merges them rather than let the pair creep.
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& weight, std::vector<Term>& terms,
-                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency = {});
+                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency = {},
+                     double min_gap = 0);
 
 // Standard errors of each term's frequency (rad per unit) and modulus |c|
 // from the covariance of the fit at `terms` (the inverse normal matrix),

@@ -27,6 +27,8 @@ struct ProperOptions {
   double years_per_unit = 1.0;    // history time unit in years
   int windows = 5;                // running windows for the uncertainties
   double window_fraction = 0.5;   // each window spans this fraction of the span
+  double window_share = 0.05;     // terms weaker than this share of the strongest are held
+                                  // at their whole-span values in the windows
   double frequency_factor = 3.0;  // uncertainty = factor x spread over the windows
   double amplitude_factor = 5.0;
   double modulation_share = 0.01;  // flag_modulated: the free oscillation's mean modulus and its
