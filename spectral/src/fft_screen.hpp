@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "chirp_transform.hpp"
 #include "fft_plans.hpp"
 #include "spectral/fit_series.hpp"
 #include "spectral/grid_scan.hpp"
@@ -28,7 +29,8 @@
 namespace spectral {
 
 struct ScreenWorkspace::Buffers {
-  int length = 0;  // FFT length the arrays hold
+  int length = 0;              // FFT length the real arrays hold
+  std::size_t complex_count = 0;  // entries of each complex array
   std::unique_ptr<double, FftArrayFree> weight_in, value_in;
   // Per Taylor order m of the epochs' deviations d from the ideal grid: the
   // FFTs of w d^m and of the centred values times d^m (order 0 alone for
@@ -43,7 +45,13 @@ struct ScreenWorkspace::Buffers {
   struct WeightTerms {
     int points = 0;  // 0: nothing kept
     double step = 0;
-    int fft_length = 0;  // L, from the step fitted to the epochs
+    int fft_length = 0;  // L, from the step fitted to the epochs; 0 for the chirp
+    // Epochs whose fitted step no DFT length meets closely enough: the sums
+    // by the chirp transform at the step beta (cycles per grid index and
+    // epoch), the deviations about the fitted step itself.
+    bool chirp = false;
+    long double beta = 0;
+    double w_abs = 0;  // sum |w_j|
     std::vector<double> time, weight;
     long double weight_sum = 0;
     double w_sq = 0, dev_max = 0, t_max = 0, dev_error = 0;
@@ -54,6 +62,7 @@ struct ScreenWorkspace::Buffers {
     std::vector<double> sc, ss, c2, s2;
     int sums_orders = -1;
   } weights;
+  ChirpPlan chirp_weights, chirp_values;  // K = 2n - 1 and K = n outputs
 
   void size_for(int fft_length, int points, int orders);
 };
