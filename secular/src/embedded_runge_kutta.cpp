@@ -224,6 +224,7 @@ void AdaptiveIntegrator::step_dop853() {
   for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
     k[0] = dy_;
     bool ok = true;
     auto stage = [&](int s, double c, const OdeState& ys) {
@@ -286,8 +287,11 @@ void AdaptiveIntegrator::step_dop853() {
       for (int s = 0; s < 13; ++s) k853_[s] = k[s];
       cont_ready_ = false;
       const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
       rejected_last_ = false;
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
       return;
     }
     ++count_.rejected;

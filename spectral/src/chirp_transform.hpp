@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "fft_plans.hpp"
+#include "spectral/fft_plans.hpp"
 
 namespace spectral {
 
