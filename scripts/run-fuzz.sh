@@ -17,6 +17,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(free_read_compact free_read_wide text_line field_format history trackcopy
            driftcurve_input pullslope_input levelgrid_input frequency_table planet_modes_table)
 fi
+# clang and its fuzzer runtime, when missing (as root).
+scripts/ensure-deps.sh build fuzz
 # Only the fuzz targets and the libraries they link are built.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
