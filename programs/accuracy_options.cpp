@@ -118,6 +118,12 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     options.check = true;
     options.check_threshold = *v;
   }
+  // Under planets that move neither the averaged function nor the Kozai
+  // constant is conserved: the watch would warn on the physics.
+  if (options.check && !options.planet_modes.empty())
+    return refuse_option(help,
+                         "--check watches quantities that are conserved only under fixed planets, not with "
+                         "--planet-modes");
   return std::nullopt;
 }
 

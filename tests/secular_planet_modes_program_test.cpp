@@ -105,6 +105,7 @@ TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
              1,
              "names 1 objects for 2"},
         Case{{"--planet-objects", "5,6"}, "", 2, "--planet-objects names the objects of a --planet-modes"},
+        Case{{"--planet-modes", "laplace-lagrange", "--check"}, "", 2, "conserved only under fixed planets"},
         Case{{"--planet-modes", "laplace-lagrange", "--planet-objects", "5,x"}, "", 2, "object numbers"}}) {
     suite_test::ScratchDir work;
     work.write("driftcurve.ent", std::string(input_head) + steps);
