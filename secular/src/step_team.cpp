@@ -89,7 +89,11 @@ void StepTeam::helper_loop() {
   for (;;) {
     std::uint32_t g = generation_.load(std::memory_order_acquire);
     if (g == seen) {
-      const auto until = clock::now() + spin_for;
+      // Spinning only pays where the caller's last gap between steps fitted
+      // in it; a longer gap (the caller preempted on a busy machine) would
+      // only take the core from the caller.
+      const auto until =
+          clock::now() + (spin_helpers_.load(std::memory_order_relaxed) ? spin_for : clock::duration{});
       while ((g = generation_.load(std::memory_order_acquire)) == seen && clock::now() < until) relax();
       while (g == seen) {
         sleeping_.fetch_add(1);  // before the wait checks the generation again
@@ -110,6 +114,8 @@ void StepTeam::run(int items, const std::function<void(int)>& item) {
     for (int k = 0; k < items; ++k) item(k);
     return;
   }
+  const auto start = clock::now();
+  spin_helpers_.store(start - returned_at_ < spin_for, std::memory_order_relaxed);
   items_.store(items, std::memory_order_relaxed);
   item_ = &item;
   done_.store(0, std::memory_order_relaxed);
@@ -118,14 +124,17 @@ void StepTeam::run(int items, const std::function<void(int)>& item) {
   generation_.store(g);
   if (sleeping_.load() > 0) generation_.notify_all();
   take_items(g);
-  // The items still in hand of helpers: spin a little, then sleep.
-  const auto until = clock::now() + spin_for;
+  // The items still in hand of helpers: spin a little (on a quiet machine),
+  // then sleep, leaving the core to a helper that the system preempted.
+  const auto until =
+      clock::now() + (spin_helpers_.load(std::memory_order_relaxed) ? spin_for : clock::duration{});
   while (done_.load(std::memory_order_acquire) < items && clock::now() < until) relax();
   for (int d; (d = done_.load()) < items;) {
     main_waiting_.store(true);
     if (done_.load() == d) done_.wait(d);
     main_waiting_.store(false);
   }
+  returned_at_ = clock::now();
 }
 
 }  // namespace secular

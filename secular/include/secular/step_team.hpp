@@ -4,10 +4,13 @@
 // every item is done, not when every thread has arrived, so a helper that
 // the system has not scheduled holds no one up: the calling thread takes the
 // items itself. Between steps the helpers spin for a few tens of
-// microseconds (the serial part of a step) and then sleep until the next.
+// microseconds (the serial part of a step) and then sleep until the next;
+// where the caller's last gap between steps was longer than that (the
+// machine busy, the caller preempted), they and the caller sleep at once.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -45,6 +48,10 @@ class StepTeam {
   std::atomic<int> items_{0};
   const std::function<void(int)>* item_ = nullptr;
   std::atomic<bool> stop_{false};
+  // When the last step returned to the caller, and whether the helpers
+  // spin before they sleep (the caller's gap between steps was short).
+  std::chrono::steady_clock::time_point returned_at_{};
+  std::atomic<bool> spin_helpers_{true};
 };
 
 // Threads worth a step of `inverse_distances` inverse distances: enough that
