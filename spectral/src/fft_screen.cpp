@@ -29,6 +29,10 @@ constexpr double sincos_error_units = 2.0;
 constexpr double max_phase_deviation = 1.0;
 constexpr double taylor_phase = 1e-7;
 constexpr double taylor_remainder = 1e-15;
+// The chirp transform's own error is some hundred times the FFT's (its
+// filter's spectrum reaches about sqrt(n)): its series are cut where the
+// remainder falls below a hundredth of that.
+constexpr double chirp_taylor_remainder = 1e-13;
 constexpr int max_taylor_orders = 24;
 // Every bound is doubled, against what the analysis below may have missed.
 constexpr double bound_safety = 2.0;
@@ -287,14 +291,14 @@ bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
 }
 
 // The orders of a Taylor series in phases up to `phase` whose remainder
-// falls below taylor_remainder, and that remainder; false past
+// falls below limit, and that remainder; false past
 // max_taylor_orders.
-bool orders_for(double phase, int& orders, double& remainder) {
+bool orders_for(double phase, int& orders, double& remainder, double limit = taylor_remainder) {
   double term = phase;  // phase^(m + 1) / (m + 1)!
   orders = 1;
   for (;;) {
     term *= phase / (orders + 1);
-    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
+    if (term / (1 - phase / (orders + 2)) <= limit) break;
     if (++orders > max_taylor_orders) return false;
   }
   remainder = term / (1 - phase / (orders + 2)) * bound_margin;
@@ -396,7 +400,7 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
       int orders = 0;
       double remainder = 0;
       if (std::isfinite(theta) && theta <= max_phase_deviation &&
-          (theta <= taylor_phase || orders_for(theta, orders, remainder))) {
+          (theta <= taylor_phase || orders_for(theta, orders, remainder, chirp_taylor_remainder))) {
         const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
         if (cost < best) {
           chirp = true;
@@ -469,8 +473,9 @@ bool taylor_terms(const ScanGrid& grid, const WeightTerms& wt, TaylorTerms& tt) 
   // The weights' sums take the angles at twice the grid frequency (the
   // squared sums), the values' sums at the grid frequency.
   if (theta > taylor_phase) {
-    if (!orders_for(2 * theta, tt.orders, tt.remainder)) return false;
-    if (!orders_for(theta, tt.value_orders, tt.value_remainder)) return false;
+    const double limit = wt.chirp ? chirp_taylor_remainder : taylor_remainder;
+    if (!orders_for(2 * theta, tt.orders, tt.remainder, limit)) return false;
+    if (!orders_for(theta, tt.value_orders, tt.value_remainder, limit)) return false;
   }
   return true;
 }
