@@ -149,6 +149,90 @@ double fft_cost(int L) {
   return cost;
 }
 
+// The epochs' deviations' range about t_0 + j step (t_0 the first epoch).
+void deviation_range(const double* t, std::int32_t n, long double step, long double& low, long double& high) {
+  low = 0, high = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
+    low = std::min(low, e);
+    high = std::max(high, e);
+  }
+}
+
+// The ideal epochs t_0 + j Delta that the sums are taken on: a DFT of
+// length L with Delta = 1 / (L df) exactly, so that f_k (t_0 + j Delta) =
+// f_k t_0 + k j / L up to the rounding of f_k; or the chirp transform at
+// Delta = beta / df for any beta.
+struct IdealGrid {
+  int fft_length = 0;  // L; 0 for the chirp
+  bool chirp = false;
+  long double beta = 0;
+};
+
+// The step is fitted to all epochs (least squares), L is the length next to
+// 1 / (step df) that costs least (2 (n - 1) for equally spaced epochs), and
+// t_0 later centres the deviations (half their range). So epochs jittered
+// about a regular grid stay within their jitter and half a bin's drift,
+// where a step taken from the first two epochs would let its error grow
+// with j; where every length leaves a drift that needs Taylor terms, the
+// chirp transform at the fitted step may cost less.
+IdealGrid ideal_grid(const double* t, std::int32_t n, double df) {
+  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
+  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
+  t_mean /= n;
+  long double sjt = 0, sjj = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double dj = j - j_mean;
+    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
+    sjj += dj * dj;
+  }
+  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  // Of the lengths next to the fitted one, the one whose FFTs cost least:
+  // every Taylor order of the values costs an FFT per object, and FFTs of
+  // lengths with large prime factors cost several times those of smooth
+  // ones; a length further off leaves more drift, so more orders.
+  const int regular_length = 2 * (n - 1);
+  IdealGrid g;
+  g.fft_length = regular_length;
+  if (!(std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2))
+    return g;
+  const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  const double f_max = std::fabs(df) * (n - 1) * root_margin;
+  double best = inf, best_theta = 0;
+  for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    long double low, high;
+    deviation_range(t, n, 1.0L / (static_cast<long double>(candidate) * df), low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
+      continue;
+    const double cost = (orders + 1) * fft_cost(candidate);
+    if (cost < best) best = cost, best_theta = theta, g.fft_length = candidate;
+  }
+  // The chirp transform's deviations are the epochs' own scatter, without
+  // the drift of a rounded length, at four real FFTs of a smooth length per
+  // order.
+  if (best_theta > taylor_phase || best == inf) {
+    const long double beta = (sjt / sjj) * df;
+    long double low, high;
+    deviation_range(t, n, beta / df, low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (std::isfinite(theta) && theta <= max_phase_deviation &&
+        (theta <= taylor_phase || orders_for(theta, orders, remainder, chirp_taylor_remainder))) {
+      const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
+      if (cost < best) {
+        g.chirp = true;
+        g.beta = beta;
+        g.fft_length = 0;
+      }
+    }
+  }
+  return g;
+}
+
 // Phase 2: what depends only on the epochs and the weights: the epochs'
 // deviations from the ideal grid and the weight sums. Objects of one
 // history mostly share their epochs and so their weights: these are kept
@@ -166,85 +250,18 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
       std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (same_weights) return wt;
   wt.points = 0;
-  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so that
-  // f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k, and
-  // the sums are those of a DFT of length L. The step is fitted to all
-  // epochs (least squares), L is the length nearest 1 / (step df): 2 (n - 1)
-  // for equally spaced epochs; t_0 centres the deviations (half their
-  // range). So epochs jittered about a regular grid stay within their jitter
-  // and half a bin's drift, where a step taken from the first two epochs
-  // would let its error grow with j.
-  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
-  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
-  t_mean /= n;
-  long double sjt = 0, sjj = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double dj = j - j_mean;
-    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
-    sjj += dj * dj;
-  }
-  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
-  // The deviations' range about the ideal epochs of a step.
-  auto deviation_range = [&](long double step, long double& low, long double& high) {
-    low = 0, high = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-      const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
-      low = std::min(low, e);
-      high = std::max(high, e);
-    }
-  };
-  // Of the lengths next to the fitted one, the one whose FFTs cost least:
-  // every Taylor order of the values costs an FFT per object, and FFTs of
-  // lengths with large prime factors cost several times those of smooth
-  // ones; a length further off leaves more drift, so more orders.
-  const int regular_length = 2 * (n - 1);
-  int L = regular_length;
-  bool chirp = false;
-  long double chirp_beta = 0;
-  if (std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2) {
-    const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
-    const double f_max = std::fabs(df) * (n - 1) * root_margin;
-    double best = inf, best_theta = 0;
-    for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
-      long double low, high;
-      deviation_range(1.0L / (static_cast<long double>(candidate) * df), low, high);
-      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
-      int orders = 0;
-      double remainder = 0;
-      if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
-        continue;
-      const double cost = (orders + 1) * fft_cost(candidate);
-      if (cost < best) best = cost, best_theta = theta, L = candidate;
-    }
-    // Where the DFT lengths leave Taylor terms, the chirp transform at the
-    // fitted step itself may cost less: its deviations are the epochs' own
-    // scatter, without the drift of a rounded length, at four real FFTs of
-    // a smooth length per order.
-    if (best_theta > taylor_phase || best == inf) {
-      const long double beta = (sjt / sjj) * df;
-      long double low, high;
-      deviation_range(beta / df, low, high);
-      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
-      int orders = 0;
-      double remainder = 0;
-      if (std::isfinite(theta) && theta <= max_phase_deviation &&
-          (theta <= taylor_phase || orders_for(theta, orders, remainder, chirp_taylor_remainder))) {
-        const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
-        if (cost < best) {
-          chirp = true;
-          chirp_beta = beta;
-        }
-      }
-    }
-  }
+  const IdealGrid ideal = ideal_grid(t, n, df);
+  const bool chirp = ideal.chirp;
+  const long double chirp_beta = ideal.beta;
+  const int L = ideal.fft_length;
   wt.chirp = chirp;
   wt.beta = chirp_beta;
-  wt.fft_length = chirp ? 0 : L;
+  wt.fft_length = L;
   const long double delta = chirp ? chirp_beta / df : 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
   long double e_low, e_high;
-  deviation_range(delta, e_low, e_high);
+  deviation_range(t, n, delta, e_low, e_high);
   const long double centre = (e_low + e_high) / 2;
   for (std::int32_t j = 0; j < n; ++j) {
     const long double d =
