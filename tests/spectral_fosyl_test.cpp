@@ -196,9 +196,9 @@ TEST(Fosyl, LanesGiveTheScalarFitBitForBit) {
     for (int q = 0; q < 8; ++q) {
       const double f = (q < 7 ? q / 6.0 : 1.7) * 0.5 / std::fabs(dt) * (1 + 1e-3 * unit(gen));
       FitSeries& s = w.series;
-      s.scalar_sincos = true;
+      s.scalar_angles = true;
       const FitResult plain = fosyl(s, f, scratch);
-      s.scalar_sincos = false;
+      s.scalar_angles = false;
       const FitResult lanes = fosyl(s, f, scratch);
       ASSERT_EQ(bits_of(plain.A), bits_of(lanes.A)) << "case " << c << " f " << f;
       ASSERT_EQ(bits_of(plain.B), bits_of(lanes.B)) << "case " << c << " f " << f;

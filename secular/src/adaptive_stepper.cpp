@@ -44,7 +44,7 @@ std::string fault_words(const IntegrationFault& fault, double tol) {
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol, bool exact_slopes, BeforeEvaluation before)
+                  const EmbeddedPair& pair, double tol, BeforeEvaluation before, bool exact_slopes)
       : before_(std::move(before)),
         planets_(planets),
         exact_slopes_(exact_slopes),
@@ -94,10 +94,10 @@ class AdaptiveStepper final : public DriftStepper {
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
     before_();
     planets_.place(t, samples_);
+    const PlanetRings rings = planets_.rings();
     last_ = exact_slopes_
-                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_)
-                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_,
-                                       context_);
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, rings, samples_)
+                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, rings, samples_, context_);
     last_y_ = y;
     last_t_ = t;
     return last_.rates;
@@ -137,8 +137,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol, bool exact_slopes, BeforeEvaluation before) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, exact_slopes, std::move(before));
+                                                    double tol, BeforeEvaluation before, bool exact_slopes) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, std::move(before), exact_slopes);
 }
 
 }  // namespace secular

@@ -23,10 +23,12 @@ constexpr double sincos_error_units = 2.0;
 // Epochs further than this (in phase at the highest grid frequency) from the
 // ideal grid take the direct scan; beyond taylor_phase the deviations enter
 // the sums by Taylor terms, below it only the bounds. The Taylor series is
-// cut where its remainder falls below taylor_remainder of the sums' scale.
+// cut where its remainder falls below taylor_remainder of the sums' scale
+// (sum |x|: on the order of the FFT's own error, which is about
+// u log2(L) ||x||_2, and each order costs an FFT per object).
 constexpr double max_phase_deviation = 1.0;
 constexpr double taylor_phase = 1e-7;
-constexpr double taylor_remainder = 1e-17;
+constexpr double taylor_remainder = 1e-15;
 constexpr int max_taylor_orders = 24;
 // Every bound is doubled, against what the analysis below may have missed.
 constexpr double bound_safety = 2.0;
@@ -205,14 +207,20 @@ void ScreenWorkspace::Buffers::size_for(int fft_length, int points, int orders) 
   if (fft_length > length) {
     weight_in.reset(fft_real_array(L));
     value_in.reset(fft_real_array(L));
+    length = fft_length;
+  }
+  // Room for the bins of the FFT and for the chirp's 2n - 1 outputs.
+  const std::size_t needed = std::max(static_cast<std::size_t>(length) / 2 + 1, 2 * static_cast<std::size_t>(points));
+  if (needed > complex_count) {
     weight_out.clear();
     value_out.clear();
-    length = fft_length;
-    weights.points = 0;
+    complex_count = needed;
+    weights.orders_done = -1;  // the weights' transforms are to be made again
+    weights.sums_orders = -1;
   }
   while (static_cast<int>(weight_out.size()) <= orders) {
-    weight_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
-    value_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
+    weight_out.emplace_back(fft_complex_array(complex_count));
+    value_out.emplace_back(fft_complex_array(complex_count));
   }
   const auto n = static_cast<std::size_t>(points);
   if (estimate.size() < n) {
@@ -278,6 +286,37 @@ bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
   return true;
 }
 
+// The orders of a Taylor series in phases up to `phase` whose remainder
+// falls below taylor_remainder, and that remainder; false past
+// max_taylor_orders.
+bool orders_for(double phase, int& orders, double& remainder) {
+  double term = phase;  // phase^(m + 1) / (m + 1)!
+  orders = 1;
+  for (;;) {
+    term *= phase / (orders + 1);
+    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
+    if (++orders > max_taylor_orders) return false;
+  }
+  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
+  return true;
+}
+
+// FFTW's cost of a real FFT of length L relative to others of about the
+// same length (measured: FFTW_ESTIMATE plans, lengths near 10^4): the sum
+// over L's prime factors of about log2 p for its own small transforms,
+// about p for primes up to 128 and about 60 beyond (Rader's algorithm).
+double fft_cost(int L) {
+  double cost = 0;
+  for (int p = 2; L > 1; ++p) {
+    if (static_cast<long>(p) * p > L) p = L;
+    while (L % p == 0) {
+      cost += p <= 13 ? std::log2(static_cast<double>(p)) : p <= 128 ? p : 60.0;
+      L /= p;
+    }
+  }
+  return cost;
+}
+
 // Phase 2: what depends only on the epochs and the weights: the epochs'
 // deviations from the ideal grid and the weight sums. Objects of one
 // history mostly share their epochs and so their weights: these are kept
@@ -313,22 +352,67 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
     sjj += dj * dj;
   }
   const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  // The deviations' range about the ideal epochs of a step.
+  auto deviation_range = [&](long double step, long double& low, long double& high) {
+    low = 0, high = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
+      low = std::min(low, e);
+      high = std::max(high, e);
+    }
+  };
+  // Of the lengths next to the fitted one, the one whose FFTs cost least:
+  // every Taylor order of the values costs an FFT per object, and FFTs of
+  // lengths with large prime factors cost several times those of smooth
+  // ones; a length further off leaves more drift, so more orders.
   const int regular_length = 2 * (n - 1);
   int L = regular_length;
-  if (std::isfinite(static_cast<double>(fitted)) && std::fabs(fitted - regular_length) >= 0.5L &&
-      fitted >= n && fitted <= 4.0L * regular_length) {
-    L = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  bool chirp = false;
+  long double chirp_beta = 0;
+  if (std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2) {
+    const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
+    const double f_max = std::fabs(df) * (n - 1) * root_margin;
+    double best = inf, best_theta = 0;
+    for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+      long double low, high;
+      deviation_range(1.0L / (static_cast<long double>(candidate) * df), low, high);
+      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+      int orders = 0;
+      double remainder = 0;
+      if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
+        continue;
+      const double cost = (orders + 1) * fft_cost(candidate);
+      if (cost < best) best = cost, best_theta = theta, L = candidate;
+    }
+    // Where the DFT lengths leave Taylor terms, the chirp transform at the
+    // fitted step itself may cost less: its deviations are the epochs' own
+    // scatter, without the drift of a rounded length, at four real FFTs of
+    // a smooth length per order.
+    if (best_theta > taylor_phase || best == inf) {
+      const long double beta = (sjt / sjj) * df;
+      long double low, high;
+      deviation_range(beta / df, low, high);
+      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+      int orders = 0;
+      double remainder = 0;
+      if (std::isfinite(theta) && theta <= max_phase_deviation &&
+          (theta <= taylor_phase || orders_for(theta, orders, remainder))) {
+        const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
+        if (cost < best) {
+          chirp = true;
+          chirp_beta = beta;
+        }
+      }
+    }
   }
-  wt.fft_length = L;
-  const long double delta = 1.0L / (static_cast<long double>(L) * df);
+  wt.chirp = chirp;
+  wt.beta = chirp_beta;
+  wt.fft_length = chirp ? 0 : L;
+  const long double delta = chirp ? chirp_beta / df : 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
-  long double e_low = 0, e_high = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
-    e_low = std::min(e_low, e);
-    e_high = std::max(e_high, e);
-  }
+  long double e_low, e_high;
+  deviation_range(delta, e_low, e_high);
   const long double centre = (e_low + e_high) / 2;
   for (std::int32_t j = 0; j < n; ++j) {
     const long double d =
@@ -345,11 +429,13 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
   wt.dev_max = dev_max * rounding_margin + dev_rounding;
   wt.t_max = t_max;
   long double weight_sum = 0;
-  double w_sq = 0;
+  double w_sq = 0, w_abs = 0;
   for (std::int32_t j = 0; j < n; ++j) {
     weight_sum += w[j];
     w_sq += w[j] * w[j];
+    w_abs += std::fabs(w[j]);
   }
+  wt.w_abs = w_abs * rounding_margin;
   wt.weight_sum = weight_sum;
   wt.w_sq = w_sq;
   wt.orders_done = -1;
@@ -372,20 +458,6 @@ struct TaylorTerms {
   double value_remainder = 0;
 };
 
-// The orders of a Taylor series in phases up to `phase` whose remainder
-// falls below taylor_remainder, and that remainder; false past
-// max_taylor_orders.
-bool orders_for(double phase, int& orders, double& remainder) {
-  double term = phase;  // phase^(m + 1) / (m + 1)!
-  orders = 1;
-  for (;;) {
-    term *= phase / (orders + 1);
-    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
-    if (++orders > max_taylor_orders) return false;
-  }
-  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
-  return true;
-}
 
 // Phase 3: the Taylor orders the deviations need; false where they reach
 // too far (the direct scan then).
@@ -417,16 +489,34 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
   const double* w = series.weight.data();
   const double* y = series.weighted_value.data();
   const double vm = grid.vm;
-  buf.size_for(L, n, orders);
-  const fftw_plan plan = real_forward_plan(L);
   const double* dev = wt.deviation.data();
-  if (wt.orders_done < orders) {
-    double* win = buf.weight_in.get();
-    for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
-    transform_orders(plan, win, n, L, dev, orders, buf.weight_out);
-    wt.orders_done = orders;
-  }
   ValueSums v;
+  if (wt.chirp) {
+    // The chirp transforms, sized for the weights' 2n - 1 sums and the
+    // values' n; their plans go with the weights.
+    buf.size_for(chirp_fft_length(n, 2 * n - 1), n, orders);
+    if (wt.orders_done < orders) {
+      make_chirp_plan(buf.chirp_weights, n, 2 * n - 1, wt.beta);
+      make_chirp_plan(buf.chirp_values, n, n, wt.beta);
+      double* win = buf.weight_in.get();
+      for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
+      for (int m = 0; m <= orders; ++m) {
+        if (m > 0) {
+          for (std::int32_t j = 0; j < n; ++j) win[j] *= dev[j];
+        }
+        chirp_transform(buf.chirp_weights, win, buf.weight_out[static_cast<std::size_t>(m)].get());
+      }
+      wt.orders_done = orders;
+    }
+  } else {
+    buf.size_for(L, n, orders);
+    if (wt.orders_done < orders) {
+      double* win = buf.weight_in.get();
+      for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
+      transform_orders(real_forward_plan(L), win, n, L, dev, orders, buf.weight_out);
+      wt.orders_done = orders;
+    }
+  }
   double* yin = buf.value_in.get();
   for (std::int32_t j = 0; j < n; ++j) {
     v.y_abs += std::fabs(y[j]);
@@ -437,28 +527,45 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
     v.yc_abs += std::fabs(yc);
     v.yc_sq += yc * yc;
   }
-  transform_orders(plan, yin, n, L, dev, value_orders, buf.value_out);
+  if (wt.chirp) {
+    for (int m = 0; m <= value_orders; ++m) {
+      if (m > 0) {
+        for (std::int32_t j = 0; j < n; ++j) yin[j] *= dev[j];
+      }
+      chirp_transform(buf.chirp_values, yin, buf.value_out[static_cast<std::size_t>(m)].get());
+    }
+  } else {
+    transform_orders(real_forward_plan(L), yin, n, L, dev, value_orders, buf.value_out);
+  }
   return v;
 }
 
 // Phase 5: the per-object error terms: the FFTs' errors, the weight sum's
 // distance from 1, the deviations left after the Taylor terms.
-ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v) {
+ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v,
+                         const ScreenWorkspace::Buffers& buf) {
   const std::int32_t n = grid.points;
   const int L = wt.fft_length;
   const double vm = grid.vm;
   const long double weight_sum = wt.weight_sum;
   ObjectTerms o;
   o.n = n;
-  o.grid_ratio = L == 2 * (n - 1) ? 1.0 : 2.0 * (n - 1) / L;
+  // 2 (n - 1) beta, beta = 1 / L for a DFT length.
+  o.grid_ratio = wt.chirp ? 2.0 * (n - 1) * std::fabs(static_cast<double>(wt.beta)) * rounding_margin
+                 : L == 2 * (n - 1) ? 1.0
+                                    : 2.0 * (n - 1) / L;
   o.W = static_cast<double>(weight_sum);
   o.W_err = static_cast<double>(n * u_ld) * o.W;  // of the long double sum
   o.w_minus_1_signed = static_cast<double>(weight_sum - 1.0L);
   o.w_minus_1 = std::fabs(o.w_minus_1_signed) + o.W_err;
   const double log_L = std::log2(static_cast<double>(L)) + 1;
-  o.e_fw = fft_error_units * u * log_L * std::sqrt(wt.w_sq) * bound_margin;
-  // FFT error, the rounding of the centred values, and their long double error.
-  double e_fy = fft_error_units * u * log_L * std::sqrt(v.yc_sq) * bound_margin + u * v.yc_abs * bound_margin +
+  // FFT error (or the chirp transform's), the rounding of the centred
+  // values, and their long double error.
+  o.e_fw = wt.chirp ? chirp_error(buf.chirp_weights, std::sqrt(wt.w_sq), wt.w_abs, fft_error_units) * bound_margin
+                    : fft_error_units * u * log_L * std::sqrt(wt.w_sq) * bound_margin;
+  const double e_fft_y = wt.chirp ? chirp_error(buf.chirp_values, std::sqrt(v.yc_sq), v.yc_abs, fft_error_units)
+                                  : fft_error_units * u * log_L * std::sqrt(v.yc_sq);
+  double e_fy = e_fft_y * bound_margin + u * v.yc_abs * bound_margin +
                 static_cast<double>(2 * u_ld) * (v.y_abs + std::fabs(vm) * o.W);
   o.dev_max = wt.dev_max;
   if (tt.orders > 0) {
@@ -481,12 +588,14 @@ ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const Tayl
 }
 
 // A DFT bin of length L as the real FFT holds it: its index up to L / 2,
-// and whether it stands for the mirror L - index (the conjugate).
+// and whether it stands for the mirror L - index (the conjugate); with the
+// chirp (L = 0), output m itself.
 struct Bin {
   std::int32_t index;
   bool mirrored;
 };
 inline Bin bin_of(std::int32_t m, int L) {
+  if (L == 0) return {m, false};  // the chirp: every sum its own output
   const std::int32_t r = m % L;
   return 2 * r <= L ? Bin{r, false} : Bin{L - r, true};
 }
@@ -630,7 +739,7 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   TaylorTerms tt;
   if (!taylor_terms(grid, wt, tt)) return false;
   const ValueSums v = transform_series(series, grid, wt, tt.orders, tt.value_orders, buf);
-  const ObjectTerms o = object_terms(grid, wt, tt, v);
+  const ObjectTerms o = object_terms(grid, wt, tt, v, buf);
   PointTerms worst{};  // over the regular points, each term at its worst
   if (estimate_points(grid, o, tt, buf, worst)) share_bound(grid, o, worst, buf);
   return true;
