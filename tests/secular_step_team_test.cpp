@@ -1,7 +1,10 @@
 // The step team of driftcurve's step loop: every item of every step runs
 // exactly once and the step returns only when all are done, on every thread
-// count; a helper held up inside an item (here made to sleep) delays only
-// its own item, and helpers that sleep between steps are woken by the next.
+// count and with step sizes that change from step to step (a helper late
+// for one step must not take an item of the next: found by ThreadSanitizer,
+// which this file runs clean under); a helper held up inside an item (here
+// made to sleep) delays only its own item, and helpers that sleep between
+// steps are woken by the next.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,6 +30,14 @@ TEST(StepTeam, EveryItemOnceAndAllDoneOnReturn) {
       for (int k = 0; k < items; ++k) ASSERT_EQ(ran[k].load(), 1) << threads << " threads, step " << step;
     }
   }
+}
+
+// More items than one hand-out counts are run in parts, each once.
+TEST(StepTeam, ManyItems) {
+  StepTeam team(4);
+  std::vector<std::atomic<int>> ran(150000);
+  team.run(150000, [&](int k) { ran[k].fetch_add(1); });
+  for (std::size_t k = 0; k < ran.size(); ++k) ASSERT_EQ(ran[k].load(), 1) << k;
 }
 
 TEST(StepTeam, SlowItemsAndSleepingHelpers) {

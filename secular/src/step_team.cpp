@@ -66,17 +66,31 @@ StepTeam::~StepTeam() {
   for (auto& h : helpers_) h.join();
 }
 
+namespace {
+
+// The ticket of a step: its generation, its item count and the next item,
+// read and exchanged together so that a helper late for one step can
+// neither take an item of the next nor count it against the wrong total.
+constexpr std::uint64_t ticket_of(std::uint32_t generation, int items) {
+  return static_cast<std::uint64_t>(generation) << 32 | static_cast<std::uint64_t>(items) << 16;
+}
+std::uint32_t generation_of(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32); }
+int items_of(std::uint64_t t) { return static_cast<int>((t >> 16) & 0xffff); }
+int next_of(std::uint64_t t) { return static_cast<int>(t & 0xffff); }
+
+constexpr int max_items_per_run = 0xffff;
+
+}  // namespace
+
 void StepTeam::take_items(std::uint32_t generation) {
   std::uint64_t t = ticket_.load(std::memory_order_acquire);
   for (;;) {
-    if (static_cast<std::uint32_t>(t >> 32) != generation) return;
-    const auto k = static_cast<std::uint32_t>(t);
-    const int items = items_.load(std::memory_order_relaxed);
-    if (k >= static_cast<std::uint32_t>(items)) return;
-    // The generation in the ticket makes a late helper's exchange fail.
+    if (generation_of(t) != generation) return;
+    const int k = next_of(t), items = items_of(t);
+    if (k >= items) return;
     if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
-    (*item_)(static_cast<int>(k));
+    (*item_)(k);
     // Sequentially consistent with main_waiting_: either the caller sees
     // the count or this thread sees it waiting.
     if (done_.fetch_add(1) + 1 == items && main_waiting_.load()) done_.notify_one();
@@ -114,13 +128,19 @@ void StepTeam::run(int items, const std::function<void(int)>& item) {
     for (int k = 0; k < items; ++k) item(k);
     return;
   }
+  if (items > max_items_per_run) {  // in parts that the ticket can count
+    for (int first = 0; first < items; first += max_items_per_run) {
+      const int n = items - first < max_items_per_run ? items - first : max_items_per_run;
+      run(n, [&item, first](int k) { item(first + k); });
+    }
+    return;
+  }
   const auto start = clock::now();
   spin_helpers_.store(start - returned_at_ < spin_for, std::memory_order_relaxed);
-  items_.store(items, std::memory_order_relaxed);
   item_ = &item;
   done_.store(0, std::memory_order_relaxed);
   const std::uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
-  ticket_.store(static_cast<std::uint64_t>(g) << 32, std::memory_order_release);
+  ticket_.store(ticket_of(g, items), std::memory_order_release);
   generation_.store(g);
   if (sleeping_.load() > 0) generation_.notify_all();
   take_items(g);

@@ -37,15 +37,12 @@ class StepTeam {
   void take_items(std::uint32_t generation);
 
   std::vector<std::thread> helpers_;
-  // The step being handed out: its generation in the high half, the next
-  // item in the low half, so that a helper late for one step cannot take an
-  // item of the next.
+  // The step being handed out: its generation, item count and next item.
   std::atomic<std::uint64_t> ticket_{0};
   std::atomic<std::uint32_t> generation_{0};  // waited on by sleeping helpers
   std::atomic<int> sleeping_{0};
   std::atomic<int> done_{0};  // items finished in this step
   std::atomic<bool> main_waiting_{false};
-  std::atomic<int> items_{0};
   const std::function<void(int)>* item_ = nullptr;
   std::atomic<bool> stop_{false};
   // When the last step returned to the caller, and whether the helpers
