@@ -1,9 +1,9 @@
 // The step team of driftcurve's step loop: every item of every step runs
 // exactly once and the step returns only when all are done, on every thread
-// count and with step sizes that change from step to step (a helper late
+// count and with step sizes that change from step to step (a worker late
 // for one step must not take an item of the next: found by ThreadSanitizer,
-// which this file runs clean under); a helper held up inside an item (here
-// made to sleep) delays only its own item, and helpers that sleep between
+// which this file runs clean under); a worker held up inside an item (here
+// made to sleep) delays only its own item, and workers that sleep between
 // steps are woken by the next.
 #include <gtest/gtest.h>
 
@@ -40,11 +40,11 @@ TEST(StepTeam, ManyItems) {
   for (std::size_t k = 0; k < ran.size(); ++k) ASSERT_EQ(ran[k].load(), 1) << k;
 }
 
-TEST(StepTeam, SlowItemsAndSleepingHelpers) {
+TEST(StepTeam, SlowItemsAndSleepingWorkers) {
   StepTeam team(4);
   std::atomic<long> sum{0};
   for (int step = 0; step < 5; ++step) {
-    // Long enough between steps that the helpers go to sleep.
+    // Long enough between steps that the workers go to sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     team.run(8, [&](int k) {
       if (k == 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,4 +1,4 @@
-// The specified method: explicit Euler steps of e, i, N and P with the
+// The program's own method: explicit Euler steps of e, i, N and P with the
 // rates of the step before, N and P wrapped once per step.
 #include <cmath>
 #include <string>
