@@ -1,6 +1,6 @@
-# Thin front to CMake: `make` builds the six programs into build/bin,
-# `make test` builds and runs every test, `make demo` runs the suite on the
-# bundled examples.
+# Thin front to CMake: `make` builds the seven programs into build/bin,
+# `make test` builds and runs every test, `make demo` builds the programs
+# alone and runs them on the bundled examples.
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -8,8 +8,20 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# What each command needs installed (scripts/ensure-deps.sh says what each
+# word brings); a target's words hold for the targets it depends on.
+DEPS = build tests
+test: DEPS = build tests plots man
+demo: DEPS = build tests plots
+install: DEPS = build tests man
+sanitize: DEPS = build tests plots
+bench: DEPS = build tests bench
+
+# The programs that `make demo` runs: it builds these and nothing else.
+DEMO_PROGRAMS = driftcurve pullslope levelgrid eccpeaks incpeaks properfreq trackcopy
+
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh $(DEPS)
 
 configure: deps
 	@cmake --preset default >/dev/null
@@ -20,7 +32,8 @@ build: configure
 test: build
 	@ctest --preset default -j $(JOBS)
 
-demo: build
+demo: configure
+	@cmake --build --preset default -j $(JOBS) --target $(DEMO_PROGRAMS)
 	@scripts/run-demo.sh build/bin
 
 # The programs, their man pages and the Python tools under PREFIX
@@ -36,7 +49,7 @@ sanitize: deps
 	@ctest --preset dev -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (default 60), two at a time.
-fuzz: deps
+fuzz:
 	@scripts/run-fuzz.sh $${FUZZ_SECONDS:-60} $${FUZZ_AT_ONCE:-2}
 
 bench: build

@@ -14,7 +14,7 @@ year = (arcsec per year) / 1296000. Object 5 is lost after epoch 700; object
 """
 import math
 
-G5, G6, S6 = 4.257, 28.245, -26.345  # arcsec per year
+G5, G6, S6 = 4.257, 28.245, -26.348  # arcsec per year, as properfreq's table quotes them
 
 # number, a (AU), free e, g ("/yr), phase (deg), free i (deg), s ("/yr), phase (deg),
 # forced e by g5 and g6, forced i by s6

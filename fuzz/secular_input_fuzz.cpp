@@ -1,5 +1,5 @@
 // The input reader of one secular program (FUZZ_PROGRAM: 1 driftcurve,
-// 2 pullslope, 3 levelgrid) on any input file, read in the program's order.
+// 2 pullslope, 3 levelgrid) on any input file: the reader the program calls.
 // Properties: every error is one of the compact dialect's read
 // classifications or a refusal of the program's own; an accepted input has
 // the values the program can use (finite time step, a positive finite
@@ -22,26 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     TextLayer io(Dialect::compact);
     try {
-      io.open_existing(1, "input.ent");
-      double m0 = 1.0;
-      if (FUZZ_PROGRAM != 3) m0 = secular::read_central_mass(io, 1);
-      const secular::BodyElements body = secular::read_body(io, 1);
-      secular::PlanetTable planets;
+#if FUZZ_PROGRAM == 1
+      const secular::DriftcurveInput in = secular::read_driftcurve_input(io, 1, "input.ent");
+      const double m0 = in.central_mass, dt = in.dt;
+#elif FUZZ_PROGRAM == 2
+      const secular::PullslopeInput in = secular::read_pullslope_input(io, 1, "input.ent");
+      const double m0 = in.central_mass, dt = 0.0;
+#else
+      const secular::LevelgridInput in = secular::read_levelgrid_input(io, 1, "input.ent");
+      const double m0 = 1.0, dt = 0.0;
+      suite_fuzz::require(std::isfinite(in.kozai), "a Kozai constant accepted that is not finite");
+#endif
       const int capacity = FUZZ_PROGRAM == 3 ? secular::level_max_planets : secular::max_planets;
-      secular::read_planets(io, 1, capacity, planets);
-      double dt = 0.0;
-      std::int32_t nsteps = 0;
-      if (FUZZ_PROGRAM == 1) secular::read_steps(io, 1, dt, nsteps);
-      io.close_unit(1);
+      const secular::PlanetTable& planets = in.planets;
       suite_fuzz::require(std::isfinite(m0) && m0 > 0, "a central mass accepted that cannot be used");
       suite_fuzz::require(std::isfinite(dt), "a time step accepted that is not finite");
       suite_fuzz::require(planets.used() <= capacity, "more planets than the tables hold");
       for (int p = 0; p < planets.used(); ++p)
         suite_fuzz::require(std::isfinite(planets.mass[p]), "a planet mass accepted that is not finite");
-      if (FUZZ_PROGRAM == 3) {
-        const double K = secular::kozai_constant_of(body);
-        suite_fuzz::require(std::isfinite(K), "a Kozai constant accepted that is not finite");
-      }
     } catch (const TextError& e) {
       suite_fuzz::check_read_error(io, e);
     } catch (const ProgramError& e) {

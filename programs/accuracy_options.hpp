@@ -7,17 +7,11 @@
 #include <optional>
 
 #include "command_line.hpp"
-#include "secular/embedded_runge_kutta.hpp"
+#include "secular/accuracy_options.hpp"
 
 namespace programs {
 
-struct AccuracyOptions {
-  bool central_slopes = false;
-  const secular::EmbeddedPair* integrator = nullptr;  // null: the Euler steps
-  double tol = 1e-10;
-  bool check = false;
-  double check_threshold = 1e-3;
-};
+using secular::AccuracyOptions;
 
 // Reads the options `help` declares; a bad value or combination is refused
 // on standard error and its exit status (2) returned.

@@ -1,5 +1,7 @@
 #include "program_help.hpp"
 
+#include "memory_option.hpp"
+
 // Each text says what the program reads, what it writes and where, the units
 // and the exit statuses; the man pages are made from these texts. Lines stay
 // within 80 columns.
@@ -14,10 +16,26 @@ namespace {
   "                       standard output is not that same terminal); files and\n"  \
   "                       pipes receive exactly the output described above.\n"
 
+// The memory budget of the programs that hold a whole history in tables.
+#define SUITE_MEMORY_NOTE                                                           \
+  "Memory: --memory SIZE keeps the run within SIZE bytes (K, M, G: 64M, 8G;\n"      \
+  "default: the physical memory). When the tables would not fit, the objects\n"     \
+  "are analysed in batches, their records set aside in a nameless temporary\n"      \
+  "file in $TMPDIR (else /tmp); what the program writes is the same.\n"             \
+  "\n"
+
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
 const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided) or central differences"};
-const OptionSpec integrator_option{"--integrator", "NAME", "euler (default); dopri5, bs32: error-controlled"};
-const OptionSpec tol_option{"--tol", "T", "error tolerance of dopri5 and bs32 (default 1e-10)"};
+const OptionSpec drift_slopes_option{"--slopes", "MODE",
+                                     "forward (default), central, exact (integrators only)"};
+const OptionSpec integrator_option{"--integrator", "NAME",
+                                   "euler (default); dopri5, bs32, dop853: error-controlled"};
+const OptionSpec tol_option{"--tol", "T", "integrators' tolerance (default 1e-10, min 2.2e-15)"};
+const OptionSpec planet_modes_option{"--planet-modes", "SOURCE",
+                                     "moving planets: FILE (properfreq.det), laplace-lagrange"};
+const OptionSpec planet_objects_option{"--planet-objects", "LIST",
+                                       "the table's objects for the planets, in order: 5,6,7,8"};
+const OptionSpec at_option{"--at", "T", "time (years) of the planets on their modes (default 0)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
 const OptionSpec check_threshold_option{"--check-threshold", "X",
                                         "relative drift --check warns at (default 1e-3)"};
@@ -91,6 +109,7 @@ const ProgramHelp& eccpeaks_help() {
       "times 1296000 gives arcsec per year); h, C1 and the amplitudes are\n"
       "dimensionless.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"eccpeaks: ...\"\n"
@@ -98,7 +117,7 @@ const ProgramHelp& eccpeaks_help() {
       "     with the unit, the file and the line, then the message), or an\n"
       "     argument the program does not take; lines already written stay\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {}};
+      {memory_option}};
   return help;
 }
 
@@ -130,13 +149,14 @@ const ProgramHelp& incpeaks_help() {
       "times 1296000 gives arcsec per year; a regressing node, s < 0, shows at the\n"
       "frequency |s|); p, C1 and the amplitudes in degrees.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"incpeaks: ...\"\n"
       "  2  an input or file error (a two-line report on standard error), or an\n"
       "     argument the program does not take; lines already written stay\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {}};
+      {memory_option}};
   return help;
 }
 
@@ -177,8 +197,26 @@ const ProgramHelp& driftcurve_help() {
       "     lines already written stay\n"
       "  2  an argument the program does not take, or an option value it cannot\n"
       "     take\n"
+      "\n"
+      "Planets that move (--planet-modes): each planet's z = e exp(i P) and\n"
+      "zeta = i exp(i N) are sums of terms A exp(i (f t + phase)), re-sampled at\n"
+      "every step (every stage of an integrator); a and the masses stay those of\n"
+      "driftcurve.ent. SOURCE is either\n"
+      "  FILE              a term table as properfreq writes it (properfreq.det):\n"
+      "                    lines \"object signal term f(\"/yr) f(cycles/yr)\n"
+      "                    amplitude phase(deg) ...\", signal z or zeta (amplitude\n"
+      "                    in degrees); the last run of the file is read. The\n"
+      "                    planets of driftcurve.ent, in input order, take the\n"
+      "                    table's objects in their order of first appearance,\n"
+      "                    or those of --planet-objects.\n"
+      "  laplace-lagrange  the first-order secular modes (Laplace-Lagrange) of\n"
+      "                    the planets of driftcurve.ent, from their elements.\n"
+      "Time origin: a term's phase is its angle at t = 0, the time of the first\n"
+      "line and of the body's input elements; for a properfreq table that is\n"
+      "t = 0 of the analysed history's time column.\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {slopes_option, integrator_option, tol_option, check_option, check_threshold_option}};
+      {drift_slopes_option, integrator_option, tol_option, check_option, check_threshold_option,
+       planet_modes_option, planet_objects_option}};
   return help;
 }
 
@@ -213,8 +251,12 @@ const ProgramHelp& pullslope_help() {
       "     at fault leaves pullslope.sal untouched), or the program's own refusal\n"
       "     (more than 15 planets, an orbit that cannot be sampled) with a message\n"
       "  2  an argument the program does not take, or an option value it cannot\n"
-      "     take\n",
-      {slopes_option}};
+      "     take\n"
+      "\n"
+      "With --planet-modes the planets' e, P, i and N are those of their secular\n"
+      "modes at the time --at (see driftcurve --help); a and the masses are the\n"
+      "input's.\n",
+      {slopes_option, planet_modes_option, planet_objects_option, at_option}};
   return help;
 }
 
@@ -290,6 +332,7 @@ const ProgramHelp& properfreq_help() {
       "Threads: --threads, else OMP_NUM_THREADS, else all cores; the files are the\n"
       "same whatever the count.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"properfreq: ...\"\n"
@@ -301,7 +344,8 @@ const ProgramHelp& properfreq_help() {
        {"--years-per-unit", "Y", "the history's time unit in years (default 1)"},
        {"--tolerance", "X", "naming tolerance in arcsec/yr (default 0.05)"},
        {"--threshold", "R", "stop below R times the first term (default 0.001)"},
-       {"--max-terms", "N", "terms per signal at most (default 10)"}}};
+       {"--max-terms", "N", "terms per signal at most (default 10)"},
+       memory_option}};
   return help;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace programs {
 
@@ -51,11 +52,16 @@ Progress::Progress(std::string_view program, std::string_view phase, Console con
     : shown_(progress_wanted(console)), program_(program), start_(clock::now()), last_(start_) {
   if (!shown_) return;
   draw(std::string(phase) + " ...");
-  ticker_ = std::thread([this, text = std::string(phase)] {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; }))
-      draw(text + " ... " + seconds_text(std::chrono::duration<double>(clock::now() - start_).count()));
-  });
+  try {
+    ticker_ = std::thread([this, text = std::string(phase)] {
+      std::unique_lock lock(mutex_);
+      while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; }))
+        draw(text + " ... " + seconds_text(std::chrono::duration<double>(clock::now() - start_).count()));
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit of memory or processes): the phase is
+    // shown without its time.
+  }
 }
 
 void Progress::stop_ticker() {

@@ -3,8 +3,12 @@
 #include <charconv>
 #include <string>
 
+#include "memory_option.hpp"
 #include "program_help.hpp"
-#include "properfreq_program.hpp"
+#include "progress.hpp"
+#include "proper/properfreq_run.hpp"
+#include "text/program.hpp"
+#include "thread_runtime.hpp"
 
 namespace {
 
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
   const auto command_line = programs::parse_command_line(programs::properfreq_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   const programs::ParsedOptions& o = command_line.options;
-  programs::ProperfreqSettings s;
+  proper::ProperfreqSettings s;
   if (!take(o, "--threads", s.threads, 1, 4096) ||
       !take(o, "--years-per-unit", s.options.years_per_unit, 1e-300, 1e300) ||
       !take(o, "--tolerance", s.options.tolerance, 0.0, 1e300) ||
@@ -37,5 +41,18 @@ int main(int argc, char** argv) {
       !take(o, "--max-terms", s.options.analysis.max_terms, 1, 100))
     return 2;
   s.fundamentals_file = o.value("--frequencies");
-  return programs::run_properfreq(s);
+  const auto memory = programs::memory_budget(programs::properfreq_help(), o);
+  if (!memory) return 2;
+  s.memory = *memory;
+  const auto team = programs::size_thread_runtime("properfreq", s.threads);
+  if (team.exit_status) return *team.exit_status;
+  s.threads = team.threads;
+  return text_layer::run_program(
+      proper::properfreq_name, text_layer::Dialect::wide, [&](text_layer::TextLayer& io) {
+        programs::Progress progress(proper::properfreq_name, "reading orbitas.sal",
+                                    programs::Console::silent);
+        proper::run_properfreq(io, s,
+                               {[&](long total) { progress.count("objects", total); },
+                                [&](long done) { progress.advance(done); }});
+      });
 }

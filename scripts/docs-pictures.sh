@@ -6,7 +6,8 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 python=$("$top/scripts/find-python.sh" numpy matplotlib PIL)
 mkdir -p "$top/docs"
-for f in driftcurve/driftcurve levelgrid/levelgrid eccpeaks/eccpeaks incpeaks/incpeaks trackcopy/trk0001; do
+for f in driftcurve/driftcurve pullslope/pullslope levelgrid/levelgrid eccpeaks/eccpeaks incpeaks/incpeaks \
+         properfreq/properfreq trackcopy/trk0001; do
   "$python" - "$top/demo/$f.png" "$top/docs/$(basename "$f").png" <<'PY'
 import sys
 from PIL import Image

@@ -36,20 +36,49 @@ run incpeaks "" orbitas.sal
 run properfreq "" orbitas.sal
 run trackcopy "1
 " orbitas.sal
+# Vesta under the four giants held on their orbits, then moving on their own
+# secular modes (first-order theory): two runs appended to one file.
+if [ -x "$bin/driftcurve" ]; then
+  dir="$demo/driftcurve-vesta"
+  mkdir -p "$dir"
+  cp "$top/examples/driftcurve_vesta.ent" "$dir/driftcurve.ent"
+  if (cd "$dir" && "$bin/driftcurve" --integrator dop853 --tol 1e-8 &&
+      "$bin/driftcurve" --integrator dop853 --tol 1e-8 --planet-modes laplace-lagrange) 2>"$dir/errors.txt"; then
+    rm -f "$dir/errors.txt"
+    echo "driftcurve (Vesta, fixed and moving planets): ok; files in demo/driftcurve-vesta"
+  else
+    echo "driftcurve (Vesta): FAILED (see $dir/errors.txt)"
+  fi
+fi
 echo "console output of each program is in demo/<program>/console.txt"
 
 python=$("$top/scripts/find-python.sh" numpy matplotlib) || {
   echo "plots skipped: no python3 here imports numpy and matplotlib (Debian: python3-numpy python3-matplotlib)"
   exit 0
 }
+# The plots are drawn side by side (each is mostly python's start-up), and
+# their messages shown in order once all are done.
+plots=0
 plot() {  # directory, command, arguments...
   dir=$1; shift
   [ -d "$demo/$dir" ] || return 0
-  (cd "$demo/$dir" && MPLBACKEND=Agg "$python" "$top/tools/$@") || echo "$1: FAILED"
+  plots=$((plots + 1))
+  (cd "$demo/$dir" && MPLBACKEND=Agg "$python" "$top/tools/$@" || echo "$1: FAILED") \
+    >"$demo/.plot-$plots.log" 2>&1 &
 }
 plot driftcurve driftcurve_plot.py driftcurve.sal driftcurve.png
+plot pullslope pullslope_plot.py pullslope.sal pullslope.png
+plot driftcurve-vesta driftcurve_plot.py driftcurve.sal driftcurve.png
 plot levelgrid levelgrid_plot.py levelgrid.sal levelgrid.png --track ../driftcurve/driftcurve.sal
 plot eccpeaks peaks_plot.py eccpeaks.sal eccpeaks.png
 plot incpeaks peaks_plot.py incpeaks.sal incpeaks.png
+plot properfreq properfreq_plot.py properfreq.sal properfreq.png
 plot trackcopy track_plot.py trk0001.dat trk0001.png
+wait
+k=1
+while [ "$k" -le "$plots" ]; do
+  cat "$demo/.plot-$k.log"
+  rm -f "$demo/.plot-$k.log"
+  k=$((k + 1))
+done
 echo "plots are beside the files they show (demo/<program>/*.png)"

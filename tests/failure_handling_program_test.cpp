@@ -1,8 +1,8 @@
 // What the programs do when things go wrong around them: output lost on the
 // error path is reported, closed standard descriptors, files with carriage
 // returns alone as line ends, header lines of any length, allocation
-// failures, and runs stopped by SIGINT or SIGTERM. Each case runs the real
-// program in a fresh directory.
+// failures, files at the run's size limit, and runs stopped by SIGINT or
+// SIGTERM. Each case runs the real program in a fresh directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -93,6 +93,60 @@ TEST(ErrorPathWriteOut, DriftcurveReportsTheLostLinesAfterItsRefusal) {
   ASSERT_GT(r.err.size(), lost.size());
   EXPECT_EQ(r.err.substr(0, 12), "driftcurve: ");
   EXPECT_EQ(r.err.substr(r.err.size() - lost.size()), lost);
+}
+
+// ---- files at the size limit of the run ("ulimit -f") ------------------------------
+
+// The write that meets the limit fails and is reported as a full disk is,
+// not ended by SIGXFSZ (status 153, no report): the file keeps what fitted.
+struct LimitedRun {
+  RunResult plain, limited;
+  std::string plain_file, limited_file;
+};
+
+LimitedRun run_at_file_limit(const std::string& tool, const std::string& input_name, const std::string& input,
+                             const std::string& output, long limit, const std::string& stdin_text = {}) {
+  ScratchDir plain, limited;
+  for (const ScratchDir* d : {&plain, &limited}) d->write(input_name, input);
+  LimitedRun r;
+  r.plain = suite_test::run_tool(tool, plain, stdin_text);
+  RunOptions options;
+  options.file_size_limit = limit;
+  r.limited = suite_test::run_tool_with(tool, limited, options, stdin_text);
+  r.plain_file = plain.read(output);
+  r.limited_file = limited.read(output);
+  return r;
+}
+
+TEST(FileSizeLimit, LevelgridReportsTheWriteThatFailed) {
+  const LimitedRun r = run_at_file_limit(
+      "levelgrid", "levelgrid.ent",
+      suite_test::read_file(suite_test::fixture_path("secular/levelgrid/K1_np1/levelgrid.ent")),
+      "levelgrid.sal", 4096);
+  ASSERT_EQ(r.plain.status, 0);
+  ASSERT_GT(r.plain_file.size(), 4096u);
+  EXPECT_EQ(r.limited.status, 1);
+  EXPECT_EQ(r.limited.err,
+            "write: File too large\n"
+            "apparent state: unit 1 named levelgrid.sal\n"
+            "lately writing sequential formatted external IO\n");
+  EXPECT_EQ(r.limited.out, r.plain.out);
+  EXPECT_TRUE(r.limited_file == r.plain_file.substr(0, 4096));
+}
+
+TEST(FileSizeLimit, TrackcopyReportsTheWriteThatFailed) {
+  std::string history = headers;
+  for (int k = 0; k < 60; ++k) history += std::to_string(100 * k) + ".0 1\n" + object7;
+  const LimitedRun r = run_at_file_limit("trackcopy", "orbitas.sal", history, "trk0007.dat", 2048, "7\n");
+  ASSERT_EQ(r.plain.status, 0);
+  ASSERT_GT(r.plain_file.size(), 2048u);
+  EXPECT_EQ(r.limited.status, 1);
+  EXPECT_EQ(r.limited.err,
+            "write: File too large\n"
+            "apparent state: unit 2 named trk0007.dat\n"
+            "last format: list io\n"
+            "lately reading sequential formatted external IO\n");
+  EXPECT_TRUE(r.limited_file == r.plain_file.substr(0, 2048));
 }
 
 // ---- closed standard descriptors ------------------------------------------------

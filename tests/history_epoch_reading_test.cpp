@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,8 +64,11 @@ class Chdir {
   fs::path back_;
 };
 
+// Something done to the file when the reader hands on epoch number k (from 0).
+using EpochHook = std::function<void(int k)>;
+
 // Today's pass: read_epoch_record with end detection, then n records.
-std::string read_one_by_one(Dialect d) {
+std::string read_one_by_one(Dialect d, const EpochHook& hook = {}) {
   TextLayer io(d);
   std::string log;
   try {
@@ -71,7 +76,8 @@ std::string read_one_by_one(Dialect d) {
     skip_history_header(io);
     EpochBlock block;
     ObjectElements rec;
-    while (read_epoch_record(io, block)) {
+    for (int k = 0; read_epoch_record(io, block); ++k) {
+      if (hook) hook(k);
       log_epoch(log, block);
       for (std::int32_t j = 0; j < block.n; ++j) {
         read_object_record(io, rec);
@@ -85,12 +91,68 @@ std::string read_one_by_one(Dialect d) {
   return log;
 }
 
-std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes) {
+// The groups of a grouped sink: object number modulo 3.
+int group_of_number(std::int32_t n) { return static_cast<int>(((n % 3) + 3) % 3); }
+
+// A record as a grouped sink receives it.
+std::string grouped_record(std::int32_t number, std::int32_t epoch, const std::string& derived_bits) {
+  return std::to_string(number) + " at epoch " + std::to_string(epoch) + " " + derived_bits + "\n";
+}
+
+// The one-by-one log as a grouped sink sees it: the epochs and the end in
+// order, then each group's records (number, epoch, derived value) in order.
+std::string grouped_view(const std::string& log) {
+  std::string main, groups[3];
+  int epochs = 0;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    const std::size_t nl = log.find('\n', at);
+    const std::string line = log.substr(at, nl - at);
+    if (line.rfind("epoch ", 0) == 0) {
+      main += line + "\n";
+      ++epochs;
+    } else if (line.rfind("record ", 0) == 0) {
+      const std::int32_t number = std::stoi(line.substr(7));
+      groups[group_of_number(number)] += grouped_record(number, epochs - 1, line.substr(line.rfind(' ') + 1));
+    } else {
+      main += log.substr(at);  // the end of the pass
+      break;
+    }
+    at = nl + 1;
+  }
+  for (int g = 0; g < 3; ++g) main += "group " + std::to_string(g) + "\n" + groups[g];
+  return main;
+}
+
+// The pass in one call. `grouped`: the sink has its records stored in three
+// groups on the converting threads; its log is then grouped_view's.
+std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes, const EpochHook& hook = {},
+                             PassCounts* counts = nullptr, bool grouped = false) {
   struct Log : EpochSink {
-    std::string text;
-    void epoch(const EpochBlock& b) override { log_epoch(text, b); }
-    void record(const ObjectElements& r, double derived) override { log_record(text, r, derived); }
+    std::string text, group_text[3];
+    const EpochHook* hook = nullptr;
+    bool grouped = false;
+    int k = 0;
+    void epoch(const EpochBlock& b) override {
+      if (*hook) (*hook)(k);
+      ++k;
+      log_epoch(text, b);
+    }
+    void record(const ObjectElements& r, double derived) override {
+      if (grouped) {
+        store(group_of_number(r.number), r.number, k - 1, derived);
+      } else {
+        log_record(text, r, derived);
+      }
+    }
+    int groups() const override { return grouped ? 3 : 0; }
+    int group_of(std::int32_t number) const override { return group_of_number(number); }
+    void store(int group, std::int32_t number, std::int32_t epoch, double derived) override {
+      group_text[group] += grouped_record(number, epoch, bits(derived));
+    }
   } sink;
+  sink.hook = &hook;
+  sink.grouped = grouped;
   TextLayer io(d);
   try {
     open_history(io);
@@ -102,11 +164,14 @@ std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes) {
     how.chunk_bytes = chunk_bytes;
     how.min_parallel_bytes = 0;  // small histories on threads too
     how.derive = derive_h;
-    read_epochs(io, block, rec, sink, how);
+    const PassCounts c = read_epochs(io, block, rec, sink, how);
+    if (counts) *counts = c;
     log_end(sink.text, io, nullptr);
   } catch (const text_layer::TextError& e) {
     log_end(sink.text, io, &e);
   }
+  if (grouped)
+    for (int g = 0; g < 3; ++g) sink.text += "group " + std::to_string(g) + "\n" + sink.group_text[g];
   return sink.text;
 }
 
@@ -234,13 +299,15 @@ std::string joined(const std::vector<std::string>& lines, bool crlf, bool last_l
 struct Setting {
   int threads;
   std::size_t chunk_bytes;
+  bool grouped = false;  // the records stored by the sink's groups on the threads
 };
 
 // Small chunks put chunk borders at many places of a small history; one
 // thread takes the same chunks as many, converting them itself.
-const std::vector<Setting> settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {2, 40}, {4, 256}};
+const std::vector<Setting> settings = {{1, 1 << 20}, {1, 23},        {1, 97},         {2, 40},
+                                       {4, 256},     {1, 97, true}, {2, 40, true}, {4, 256, true}};
 // For the sweeps over many faulty copies: fewer hand-overs between threads.
-const std::vector<Setting> sweep_settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {3, 300}};
+const std::vector<Setting> sweep_settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {3, 300}, {3, 300, true}};
 
 void expect_same_reading(const std::string& text, Dialect d, const std::string& what,
                          const std::vector<Setting>& how = settings) {
@@ -248,9 +315,12 @@ void expect_same_reading(const std::string& text, Dialect d, const std::string& 
   dir.write("orbitas.sal", text);
   Chdir here(dir.path());
   const std::string reference = read_one_by_one(d);
+  const std::string grouped_reference = grouped_view(reference);
   for (const Setting& s : how) {
-    ASSERT_EQ(read_in_one_call(d, s.threads, s.chunk_bytes), reference)
-        << what << ", " << s.threads << " threads, chunks of " << s.chunk_bytes << " bytes";
+    ASSERT_EQ(read_in_one_call(d, s.threads, s.chunk_bytes, {}, nullptr, s.grouped),
+              s.grouped ? grouped_reference : reference)
+        << what << ", " << s.threads << " threads, chunks of " << s.chunk_bytes << " bytes"
+        << (s.grouped ? ", grouped stores" : "");
   }
 }
 
@@ -328,8 +398,66 @@ TEST(EpochReading, SameRecordsOnEveryCore) {
     dir.write("orbitas.sal", text);
     Chdir here(dir.path());
     const std::string reference = read_one_by_one(d);
-    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1} << 20})
+    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1} << 20}) {
       EXPECT_EQ(read_in_one_call(d, omp_get_num_procs(), chunk), reference) << name(d) << " chunks " << chunk;
+      EXPECT_EQ(read_in_one_call(d, omp_get_num_procs(), chunk, {}, nullptr, true), grouped_view(reference))
+          << name(d) << " chunks " << chunk << ", grouped stores";
+    }
+  }
+}
+
+// The file changes under the reader while it reads: emptied, cut inside a
+// record, grown, replaced. The layer holds the whole small file from the
+// header's read on, so the record-by-record reader gives the records of the
+// file as it was (with what was appended after it); the pass must give the
+// same, and its work must stay bounded: a run of chunks per chunk of the
+// file, not one per record that the chunks could no longer give (the fault
+// made a pass over a shrunk 30 MB history take minutes on 8 threads).
+TEST(EpochReading, FileChangingUnderTheReader) {
+  for (const Dialect d : {Dialect::compact, Dialect::wide}) {
+    HistoryWriter w(5, {false, false}, d);
+    const std::string text = joined(w.lines(40, 12), false);
+    const std::string more = joined(HistoryWriter(6, {false, false}, d).lines(3, 12), false);
+    const std::string appended = more.substr(more.find('\n', more.find('\n') + 1) + 1);
+    suite_test::ScratchDir dir;
+    Chdir here(dir.path());
+    // Rewritten in place with other records: the records are then those of
+    // either text wherever the reader took them, so only the bound holds.
+    const std::string other = joined(HistoryWriter(8, {false, false}, d).lines(40, 12), false);
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"emptied", [] { fs::resize_file("orbitas.sal", 0); }},
+        {"cut inside a record", [&] { fs::resize_file("orbitas.sal", text.size() / 2 + 7); }},
+        {"grown", [&] { std::ofstream("orbitas.sal", std::ios::app | std::ios::binary) << appended; }},
+        {"replaced",
+         [&] {
+           dir.write("orbitas.new", std::string(text.size(), '\n'));
+           fs::rename("orbitas.new", "orbitas.sal");
+         }},
+        {"rewritten", [&] { dir.write("orbitas.sal", other); }},
+    };
+    for (const auto& [what, change] : changes) {
+      for (const int at : {0, 17, 39}) {
+        const EpochHook hook = [&, at](int k) {
+          if (k == at) change();
+        };
+        dir.write("orbitas.sal", text);
+        const std::string reference = read_one_by_one(d, hook);
+        const bool same_records = what != "rewritten";
+        for (const Setting s : {Setting{1, 97}, Setting{4, 64}, Setting{4, 1000}, Setting{4, 64, true}}) {
+          dir.write("orbitas.sal", text);
+          PassCounts counts;
+          const std::string log = read_in_one_call(d, s.threads, s.chunk_bytes, hook, &counts, s.grouped);
+          if (same_records) {
+            ASSERT_EQ(log, s.grouped ? grouped_view(reference) : reference)
+                << name(d) << " " << what << " at epoch " << at << ", " << s.threads << " threads";
+          }
+          const std::uint64_t chunks_of_file = (text.size() + appended.size()) / s.chunk_bytes + 1;
+          EXPECT_LE(counts.chunks, (chunks_of_file + 1) * 3 * static_cast<std::uint64_t>(s.threads + 1))
+              << name(d) << " " << what << " at epoch " << at << ", " << s.threads << " threads, "
+              << counts.one_by_one << " records one by one";
+        }
+      }
+    }
   }
 }
 

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 BUILD, FIXTURES, PROGRAMS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3:]
-PLOTS = ["levelgrid-plot", "driftcurve-plot", "peaks-plot", "track-plot"]
+PLOTS = ["levelgrid-plot", "driftcurve-plot", "pullslope-plot", "peaks-plot", "track-plot", "properfreq-plot"]
 
 
 class InstallTree(unittest.TestCase):
@@ -29,7 +29,16 @@ class InstallTree(unittest.TestCase):
                 if os.path.isdir(os.path.join(BUILD, "man")):
                     self.assertTrue(os.path.isfile(f"{root}/share/man/man1/{p}.1"), p)
             tools = f"{root}/share/solar-secular-suite/tools"
-            self.assertTrue(os.path.isfile(f"{tools}/suite_readers.py"))
+            self.assertTrue(os.path.isfile(f"{tools}/suite_readers/__init__.py"))
+            # The readers as a module of a user's own script, and as a command.
+            env = dict(os.environ, PYTHONPATH=tools)
+            r = subprocess.run([sys.executable, "-c", "import sys, suite_readers as sr; print(len(sr.read_peaks(sys.argv[1])))",
+                                os.path.join(FIXTURES, "eccpeaks.sal")], capture_output=True, text=True, env=env)
+            self.assertEqual((r.returncode, r.stdout), (0, "2\n"), r.stderr)
+            r = subprocess.run([sys.executable, "-m", "suite_readers", os.path.join(FIXTURES, "levelgrid.sal")],
+                               capture_output=True, text=True, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("2 run(s)", r.stdout)
             for command in PLOTS:
                 link = f"{root}/bin/{command}"
                 self.assertTrue(os.path.islink(link), command)

@@ -107,6 +107,11 @@ RunResult run(const std::string& tool, const ScratchDir& dir, std::string_view s
                                    static_cast<rlim_t>(options.memory_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.file_size_limit > 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                                   static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
@@ -147,7 +152,7 @@ RunResult run_tool_into_closed_pipe(const std::string& tool, const ScratchDir& d
 
 RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,
                         std::string_view stdin_text) {
-  return run(tool, dir, stdin_text, false, options.environment, {}, options);
+  return run(tool, dir, stdin_text, false, options.environment, options.args, options);
 }
 
 }  // namespace suite_test

@@ -58,9 +58,11 @@ struct RunOptions {
   bool close_stdin = false;              // descriptor 0 closed at the start
   bool close_stdout = false;             // descriptor 1 closed at the start
   long memory_limit = 0;                 // bytes of address space, 0: no limit
+  long file_size_limit = 0;              // bytes a file may grow to ("ulimit -f"), 0: no limit
   int signal = 0;                        // a signal sent to the run...
   int signal_after_ms = 0;               // ...this long after its start
   std::vector<std::string> environment;  // "NAME=value" set for the run
+  std::vector<std::string> args;         // command-line arguments
 };
 
 RunResult run_tool_with(const std::string& tool, const ScratchDir& dir, const RunOptions& options,

@@ -1,10 +1,15 @@
 // properfreq's tables of the history: the line search's row rules (first
 // epoch's objects, others skipped and counted, a later record in the same
 // epoch replacing the earlier one), the marks of the epochs with a record
-// across the tables' blocks, and the vectors of each record.
+// (runs, on every pattern), memory that does not grow with empty epochs,
+// the epoch limit, and the vectors of each record.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+
+#include "text/text_error.hpp"
 
 #include "proper/proper_history.hpp"
 
@@ -17,7 +22,7 @@ orbit_history::ElementSet elements(double a, double e, double i, double node, do
 TEST(ProperHistory, KeepsTheRecordsOfTheFirstEpochsObjectsOnTheirOwnEpochs) {
   proper::ProperHistory h;
   h.set_objects({10, 20, 30});
-  const int epochs = 70;  // past a block of 16 epochs and a word of 64 marks
+  const int epochs = 70;
   for (int e = 0; e < epochs; ++e) {
     h.add_epoch(1000.0 * e);
     h.store(10, elements(2.5, 0.1, 5.0, 350.0, 20.0 + e));
@@ -44,6 +49,67 @@ TEST(ProperHistory, KeepsTheRecordsOfTheFirstEpochsObjectsOnTheirOwnEpochs) {
   EXPECT_EQ(h.p.cell(1, 1), 10.0);
   EXPECT_EQ(h.a.cell(2, 2), 2.0);
   EXPECT_EQ(h.k.cell(2, 2), 0.4);
+}
+
+TEST(ProperHistory, MarksTheEpochsOfEveryPatternOfRecords) {
+  // Runs of every length, gaps of every length, repeated records, against
+  // the marks written down as they are stored.
+  std::mt19937 random(3);
+  proper::ProperHistory h;
+  h.set_objects({1, 2, 3, 4});
+  const int epochs = 3000;
+  std::vector<std::vector<bool>> expected(4, std::vector<bool>(epochs, false));
+  for (int e = 0; e < epochs; ++e) {
+    h.add_epoch(e);
+    for (int r = 0; r < 4; ++r) {
+      if (static_cast<int>(random() % 8) < 2 * r + 1) continue;  // row r misses more epochs
+      h.store(r + 1, elements(2.0, 0.1, 1.0, 0.0, e));
+      if (random() % 5 == 0) h.store(r + 1, elements(2.0, 0.2, 1.0, 0.0, e));
+      expected[r][e] = true;
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    int last = -1;
+    for (int e = 0; e < epochs; ++e) {
+      EXPECT_EQ(h.has_record(r, e), expected[r][e]) << r << " " << e;
+      if (expected[r][e]) last = e;
+    }
+    EXPECT_EQ(h.series_length[r], last + 1);
+  }
+}
+
+TEST(ProperHistory, EmptyEpochsCostTheirTimeAlone) {
+  // 4100 objects with a record in the first epoch, then a million epochs
+  // without records: the store's own count of its bytes, against the 513 MB
+  // of a mark per object and epoch.
+  proper::ProperHistory h;
+  std::vector<std::int32_t> objects;
+  for (int j = 1; j <= 4100; ++j) objects.push_back(j);
+  h.set_objects(objects);
+  h.add_epoch(0);
+  for (int j = 1; j <= 4100; ++j) h.store(j, elements(2.5, 0.1, 5.0, 10.0, 20.0));
+  const std::size_t before = h.stored_bytes();
+  const int empty = 1'000'000;
+  for (int e = 1; e <= empty; ++e) h.add_epoch(e);
+  EXPECT_LE(h.stored_bytes() - before, 2 * sizeof(double) * empty);  // the times, with room to grow
+  EXPECT_LE(before, 4100u * 1024u);
+  EXPECT_TRUE(h.has_record(4099, 0));
+  EXPECT_FALSE(h.has_record(4099, empty));
+}
+
+TEST(ProperHistory, RefusesMoreEpochsThanItsLimit) {
+  // The limit, 2^31 - 1 epochs for the 32-bit epoch numbers, lowered.
+  EXPECT_EQ(proper::ProperHistory::max_epochs, 2147483647);
+  proper::ProperHistory h(5);
+  h.set_objects({1});
+  for (int e = 0; e < 5; ++e) h.add_epoch(e);
+  try {
+    h.add_epoch(5);
+    ADD_FAILURE() << "a sixth epoch accepted";
+  } catch (const text_layer::ProgramError& e) {
+    EXPECT_EQ(std::string(e.what()), "the history holds more than 5 epochs");
+  }
+  EXPECT_EQ(h.time.size(), 5u);
 }
 
 }  // namespace

@@ -145,7 +145,11 @@ TEST(FrequencyTable, ReadsNamesValuesAndCombineFlags) {
 }
 
 TEST(FrequencyTable, RefusesMalformedLinesWithTheirNumber) {
-  for (const char* text : {"x5 1.0\n", "g5\n", "g5 abc\n", "g5 1.0 2\n", "g5 1.0 1 extra\n", "g5 1.0x\n"}) {
+  const std::string too_long = "g5 1.0" + std::string(proper::max_table_line, ' ') + "\n";
+  for (const std::string text :
+       {"x5 1.0\n", "g5\n", "g5 abc\n", "g5 1.0 2\n", "g5 1.0 1 extra\n", "g5 1.0x\n", "g5 nan\n", "g5 NaN\n",
+        "s5 -nan\n", "g5 inf\n", "s5 -infinity\n", "g5 1e400\n", too_long.c_str(), "g5 nan\ng7 3.088\n",
+        "g5 nan\nx7 y\n"}) {
     const std::string doc = std::string("g6 28.245\n") + text;
     try {
       proper::parse_fundamentals(doc);
@@ -153,6 +157,21 @@ TEST(FrequencyTable, RefusesMalformedLinesWithTheirNumber) {
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()).rfind("line 2: ", 0), 0u) << e.what();
     }
+  }
+}
+
+TEST(FrequencyTable, SkipsLongCommentsAndRefusesTooManyFrequencies) {
+  const proper::FundamentalTable t =
+      proper::parse_fundamentals("# " + std::string(3 * proper::max_table_line, '#') + "\ng5 4.257\n");
+  ASSERT_EQ(t.g.size(), 1u);
+  EXPECT_EQ(t.g[0].value, 4.257);
+  std::string many;
+  for (std::size_t j = 0; j <= proper::max_fundamentals; ++j) many += "s" + std::to_string(j) + " -1.5\n";
+  try {
+    proper::parse_fundamentals("g5 4.257\n" + many);
+    ADD_FAILURE() << "a table of too many frequencies accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "line 1002: more than 1000 frequencies starting with s");
   }
 }
 

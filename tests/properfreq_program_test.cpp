@@ -111,6 +111,42 @@ TEST(Properfreq, NamesTermsAfterAFrequencyTableOfTheUsers) {
   EXPECT_NE(det.find(" sSat\n"), std::string::npos);
 }
 
+TEST(Properfreq, RefusesAFrequencyTableAtItsFirstValueThatIsNotAFiniteNumber) {
+  for (const char* value : {"nan", "-NaN", "inf", "1e400"}) {
+    ScratchDir dir;
+    dir.write("orbitas.sal", small_history(2, 40));
+    dir.write("planets.txt", std::string("g5 4.257\ng6 ") + value + "\ns6 nan\n");
+    const RunResult r = run_tool_with_args("properfreq", dir, {"--frequencies", "planets.txt"});
+    EXPECT_EQ(r.status, 1) << value;
+    EXPECT_EQ(r.err,
+              "properfreq: frequency table planets.txt, line 2: a frequency in arcsec/yr expected after g6\n")
+        << value;
+    EXPECT_FALSE(dir.exists("properfreq.sal")) << value;
+  }
+}
+
+// 4100 objects in the first epoch, then 400 000 epochs without records
+// (3.5 MB of history), under a limit of 128 MB of address space: the marks
+// of the epochs with a record are runs, not a bit per object and epoch
+// (205 MB).
+TEST(Properfreq, EmptyEpochsRunWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+#endif
+  std::string history = "h\nh\n0 4100\n";
+  for (int j = 1; j <= 4100; ++j) history += std::to_string(j) + " 6*0.5\n";
+  for (int k = 1; k <= 400000; ++k) history += std::to_string(k) + " 0\n";
+  ScratchDir dir;
+  dir.write("orbitas.sal", history);
+  suite_test::RunOptions options;
+  options.memory_limit = 128L << 20;
+  options.environment = {"OMP_NUM_THREADS=1"};
+  const RunResult r = suite_test::run_tool_with("properfreq", dir, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines(dir.read("properfreq.sal")).size(), 2u + 4100u);
+}
+
 struct ErrorCase {
   const char* name;
   const char* history;  // nullptr: no orbitas.sal at all
@@ -164,6 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--frequencies", "orbitas.sal"},
                   1,
                   "properfreq: frequency table orbitas.sal, line 1: a name starting with g or s expected"},
+        ErrorCase{"table_directory",
+                  "h\nh\n0 0\n",
+                  {"--frequencies", "."},
+                  1,
+                  "properfreq: cannot read the frequency table .: a directory"},
+        // Read line by line: refused at its first 4096 bytes, not read whole.
+        ErrorCase{"table_without_line_ends",
+                  "h\nh\n0 0\n",
+                  {"--frequencies", "/dev/zero"},
+                  1,
+                  "properfreq: frequency table /dev/zero, line 1: longer than 4096 characters"},
         ErrorCase{
             "bad_threads", "h\nh\n0 0\n", {"--threads", "0"}, 2, "properfreq: bad value '0' for --threads"},
         ErrorCase{"unknown_option", "h\nh\n0 0\n", {"--fast"}, 2, "properfreq: unknown option '--fast'"}),

@@ -5,6 +5,7 @@
 // take. (Without options the programs write what the fixtures hold; the
 // fixture tests check that.)
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -104,20 +105,49 @@ TEST(DriftcurveIntegrator, FollowsABodyStartedAtZeroEAndI) {
   }
 }
 
-// A tolerance no step can meet ends the run with a message after the lines
-// already written (here the first, at t = 0).
-TEST(DriftcurveIntegrator, AToleranceBeyondReachStopsTheRun) {
+// A tolerance below the rounding of doubles (which once ran without end:
+// the steps settled on the rates' rounding noise) is refused with the
+// smallest one taken, before the input is read.
+TEST(DriftcurveIntegrator, AToleranceBelowTheRoundingOfDoublesIsRefused) {
+  for (const char* pair : {"dopri5", "bs32"}) {
+    for (const char* tol : {"1e-20", "1e-300"}) {
+      suite_test::ScratchDir work;
+      work.write("driftcurve.ent",
+                 secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
+      const auto run = suite_test::run_tool_with_args("driftcurve", work, {"--integrator", pair, "--tol", tol});
+      EXPECT_EQ(run.status, 2) << pair << " " << tol;
+      EXPECT_EQ(run.err.rfind("driftcurve: the tolerance " + std::string(tol) +
+                                  " cannot be met in double precision: it must be at least "
+                                  "2.220446049250313e-15 (ten times the spacing of doubles at 1)\n",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_FALSE(work.exists("driftcurve.sal"));
+    }
+  }
+}
+
+// A slow run: the line at t = 0 comes at once, the next only after many
+// steps of the integrator (some seconds over a million years). The first
+// line is on disk within about a second, not held until the next one comes:
+// a run killed outright after two seconds has left it whole in the file.
+TEST(DriftcurveIntegrator, AFinishedLineIsOnDiskWithinASecond) {
   suite_test::ScratchDir work;
-  work.write("driftcurve.ent",
-             secular_input("2.7724 0.2303 34.84 173.08 123.2", jupiter_circular, 1, "100.0 3"));
-  const auto run =
-      suite_test::run_tool_with_args("driftcurve", work, {"--integrator", "dopri5", "--tol", "1e-300"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.err,
-      "driftcurve: step 2 (t = 100 years): the integrator dopri5 cannot meet the tolerance 1e-300: its step "
-      "fell below 1e-10 of dt at t = 0 years\n");
-  EXPECT_EQ(lines_of(work.read("driftcurve.sal")).size(), 1u);
+  work.write("driftcurve.ent", secular_input("1.8399 0.2006 46.60 38.02 298.78",
+                                             "5.20288700 0.04838624 1.30439695 100.47390909 14.72847983 "
+                                             "9.54791938e-4\n9.53667594 0.05386179 2.48599187 113.66242448 "
+                                             "92.59887831 2.85885980e-4\n",
+                                             2, "1e6 5"));
+  suite_test::RunOptions options;
+  options.signal = SIGKILL;
+  options.signal_after_ms = 2000;
+  options.args = {"--integrator", "dopri5"};
+  const auto run = suite_test::run_tool_with("driftcurve", work, options);
+  ASSERT_EQ(run.status, 128 + SIGKILL) << "the run ended before the signal: " << run.err;
+  const auto lines = lines_of(work.read("driftcurve.sal"));
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 131u);
+  EXPECT_EQ(lines[0].substr(0, 8), "      0.") << lines[0];
 }
 
 // Explicit Euler steps of 50 years take a Pallas-like body under a circular

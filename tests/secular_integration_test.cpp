@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "secular/drift_monitor.hpp"
@@ -72,7 +73,8 @@ TEST_P(EmbeddedPairs, FollowTheUniformRotation) {
 
 INSTANTIATE_TEST_SUITE_P(Tolerances, EmbeddedPairs,
                          ::testing::Values(PairCase{"dopri5", 1e-6, 1e-3}, PairCase{"dopri5", 1e-10, 1e-7},
-                                           PairCase{"bs32", 1e-6, 1e-2}, PairCase{"bs32", 1e-10, 1e-6}),
+                                           PairCase{"bs32", 1e-6, 1e-2}, PairCase{"bs32", 1e-10, 1e-6},
+                                           PairCase{"dop853", 1e-6, 1e-3}, PairCase{"dop853", 1e-10, 1e-7}),
                          [](const ::testing::TestParamInfo<PairCase>& info) {
                            std::string tol = info.param.tol < 1e-8 ? "1e_10" : "1e_6";
                            return info.param.name + "_tol_" + tol;
@@ -81,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, EmbeddedPairs,
 TEST(EmbeddedPairs, NamesAreKnownAndOthersRefused) {
   EXPECT_NE(find_embedded_pair("dopri5"), nullptr);
   EXPECT_NE(find_embedded_pair("bs32"), nullptr);
+  EXPECT_NE(find_embedded_pair("dop853"), nullptr);
   EXPECT_EQ(find_embedded_pair("euler"), nullptr);
   EXPECT_EQ(find_embedded_pair("DOPRI5"), nullptr);
   // The weights of each pair sum to one, and each row of a to its c.
@@ -107,7 +110,7 @@ TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
     const char* name;
     double bound;
   };
-  for (const Dense& c : {Dense{"dopri5", 1e-9}, Dense{"bs32", 1e-8}}) {
+  for (const Dense& c : {Dense{"dopri5", 1e-9}, Dense{"bs32", 1e-8}, Dense{"dop853", 1e-9}}) {
     for (double dt : {2.0, -2.0}) {
       long calls = 0;
       auto f = [&calls](const OdeState& y) {
@@ -127,6 +130,26 @@ TEST(EmbeddedPairs, OutputTimesInsideStepsAreInterpolated) {
       EXPECT_LT(calls, 3000) << c.name << " dt " << dt;
       EXPECT_EQ(integrator.count().evaluations + 1, calls);
     }
+  }
+}
+
+// Rates that depend on the time are evaluated at each stage's own time:
+// dy/dt = (cos w t, -sin w t, w t, 1) has y = y0 + (sin w t / w, (cos w t - 1) / w, w t^2 / 2, t).
+TEST(EmbeddedPairs, RatesThatDependOnTheTimeAreTakenAtTheStageTimes) {
+  const double w = 1e-3;
+  auto f = [w](double t, const OdeState&) { return OdeState{std::cos(w * t), -std::sin(w * t), w * t, 1.0}; };
+  for (const char* name : {"dopri5", "bs32", "dop853"}) {
+    const OdeState y0{0.1, 0.2, 0.3, 0.4};
+    AdaptiveIntegrator integrator(*find_embedded_pair(name), 1e-10, f);
+    integrator.start(0.0, y0, f(0.0, y0), 500.0);
+    double worst = 0.0;
+    for (int n = 1; n <= 40; ++n) {
+      const double t = 500.0 * n;
+      const OdeState exact{y0[0] + std::sin(w * t) / w, y0[1] + (std::cos(w * t) - 1.0) / w,
+                           y0[2] + w * t * t / 2.0, y0[3] + t};
+      worst = std::max(worst, max_error(integrator.advance_to(t), exact) / (1.0 + std::fabs(exact[2])));
+    }
+    EXPECT_LT(worst, 1e-8) << name;
   }
 }
 
@@ -154,6 +177,75 @@ TEST(EmbeddedPairs, BlowUpIsRefused) {
   AdaptiveIntegrator integrator(*find_embedded_pair("dopri5"), 1e-10, f);
   integrator.start(0.0, y0, f(y0), 2.0);
   EXPECT_THROW(integrator.advance_to(2.0), IntegrationFault);
+}
+
+// Tolerances below ten times the spacing of doubles at 1 are refused where
+// the integrator is made (DOPRI5's limit); that value itself is taken.
+TEST(EmbeddedPairs, TolerancesBelowTheRoundingOfDoublesAreRefused) {
+  for (const char* name : {"dopri5", "bs32"}) {
+    const EmbeddedPair& pair = *find_embedded_pair(name);
+    for (double tol : {1e-300, 1e-20, 1e-16, 2.2e-15, 0.0, std::numeric_limits<double>::quiet_NaN()})
+      EXPECT_THROW(AdaptiveIntegrator(pair, tol, rotation), std::invalid_argument) << name << " " << tol;
+    EXPECT_NO_THROW(AdaptiveIntegrator(pair, smallest_tolerance, rotation)) << name;
+  }
+}
+
+// The integrations below would step without end; the rates end them after
+// a fixed number of evaluations (more than the integrator may take), so that
+// the test ends either way.
+struct EvaluationsSpent {};
+
+class BudgetedRates {
+ public:
+  BudgetedRates(double speed, double noise) : speed_(speed), noise_(noise) {}
+  OdeState operator()(const OdeState& y) {
+    if (++evaluations_ > budget) throw EvaluationsSpent{};
+    // A fixed sequence in [-1, 1) stands for the rounding noise of the rates.
+    const double u = static_cast<double>((evaluations_ * 2654435761L) % 1000) / 500.0 - 1.0;
+    OdeState r = rotation(y);
+    for (double& v : r) v *= speed_ * (1.0 + noise_ * u);
+    return r;
+  }
+  static constexpr long budget = 20 * max_steps_per_output;
+
+ private:
+  double speed_, noise_;
+  long evaluations_ = 0;
+};
+
+IntegrationFault::Reason fault_of(const char* pair, double tol, BudgetedRates rates, double t0, double span) {
+  AdaptiveIntegrator integrator(*find_embedded_pair(pair), tol, rates);
+  const OdeState y0{0.1, 0.0, 0.2, 0.0};
+  integrator.start(t0, y0, rotation(y0), span);
+  try {
+    integrator.advance_to(t0 + span);
+  } catch (const IntegrationFault& fault) {
+    return fault.reason;
+  } catch (const EvaluationsSpent&) {
+    ADD_FAILURE() << pair << ": still stepping after " << BudgetedRates::budget << " evaluations";
+    throw;
+  }
+  ADD_FAILURE() << pair << ": no fault";
+  return IntegrationFault::Reason::non_finite;
+}
+
+// Rates whose noise (1e-7 of their size) lies far above the smallest
+// tolerance: the steps settle on the noise (some 4 million over the span)
+// and the integration stops at the step limit instead.
+TEST(EmbeddedPairs, StepsSettledOnTheRatesNoiseStopAtTheStepLimit) {
+  for (const char* pair : {"dopri5", "bs32"})
+    EXPECT_EQ(fault_of(pair, smallest_tolerance, BudgetedRates(1.0, 1e-7), 0.0, 1e5),
+              IntegrationFault::Reason::step_limit)
+        << pair;
+}
+
+// At t = 1e17 (doubles 16 apart) a step of a fast rotation no longer moves
+// t: the integration stops instead of stepping on the spot.
+TEST(EmbeddedPairs, AStepLostInTheRoundingOfTheTimeStops) {
+  for (const char* pair : {"dopri5", "bs32"})
+    EXPECT_EQ(fault_of(pair, 1e-10, BudgetedRates(1e4, 0.0), 1e17, 64.0),
+              IntegrationFault::Reason::step_below_time_rounding)
+        << pair;
 }
 
 // Under a circular planet in the reference plane the averaged function

@@ -180,6 +180,38 @@ TEST(AnalyseObject, ResultDoesNotDependOnEarlierObjects) {
   }
 }
 
+// The bytes of a workspace's tables that a series of more samples would
+// need more of.
+std::size_t series_table_bytes(const AnalysisWorkspace& w) {
+  return sizeof(double) * (w.series.time.capacity() + w.series.weight.capacity() +
+                           w.series.weighted_value.capacity() + w.scratch.cos_theta.capacity() +
+                           w.scratch.sin_theta.capacity() + w.x.capacity() + w.cce.capacity());
+}
+
+// A workspace holds what its longest series needs, not the epoch count:
+// 40 epochs of records and then two million empty ones (which once cost
+// every thread 7 doubles per epoch) leave it at 40 samples' worth, whatever
+// order the rows come in; the lines are those of a history without them.
+TEST(AnalyseObject, WorkTablesFollowTheSeriesNotTheEpochs) {
+  const HistoryPlan plan{{1, 2, 3}, 40, 0.0, 10.0, [](std::int32_t o, double t) {
+                           return sinusoid(t, 0.011 * o, 0.02, o);
+                         }};
+  const SeriesHistory short_history = build(plan);
+  SeriesHistory h = build(plan);
+  for (int k = 0; k < 2'000'000; ++k) h.add_epoch(400.0 + 10.0 * k);
+  AnalysisWorkspace work(h);
+  for (const std::int32_t row : {2, 0, 1}) {
+    const ObjectReport& r = spectral::analyse_object(h, row, work);
+    const ObjectReport alone = analyse(short_history, row);
+    ASSERT_EQ(r.lines.size(), alone.lines.size());
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[i].frequency), std::bit_cast<std::uint64_t>(alone.lines[i].frequency));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[i].amplitude), std::bit_cast<std::uint64_t>(alone.lines[i].amplitude));
+    }
+  }
+  EXPECT_LE(series_table_bytes(work), 7 * sizeof(double) * 80);
+}
+
 // Rows on threads: the calls to the writer are those of one thread, in
 // row order, with the same reports; a writer that fails at a row stops the
 // run there on every thread count.

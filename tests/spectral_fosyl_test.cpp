@@ -1,9 +1,12 @@
 // fosyl against facts that do not depend on its own arithmetic: exact
 // recovery of a model series, the variance identity, invariance under whole
-// periods, the sign-keeping angle reduction, and the singular f = 0.
+// periods, the sign-keeping angle reduction, and the singular f = 0; and the
+// fit with vector sines and cosines against the one with the library's sincos.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -150,8 +153,11 @@ TEST(Fosyl, ZeroFrequencyIsSingular) {
   EXPECT_FALSE(std::isfinite(r.C));
 }
 
-// fosyl takes cosine and sine from one sincos call; that is only right while
-// it gives the bits of separate sin and cos calls.
+// fosyl takes cosine and sine from one sincos call (the library's pair, in
+// lanes or not), which gives the bits of separate sin and cos calls on
+// these arguments; at a few in the cofunction range (+-0x1.ad1fb54442d18p+0
+// among them) the pair's sine is an ulp from sin's, and the fit has always
+// taken the pair's.
 TEST(Fosyl, SincosMatchesSeparateCalls) {
   double (*volatile sin_fn)(double) = ::sin;
   double (*volatile cos_fn)(double) = ::cos;
@@ -165,6 +171,46 @@ TEST(Fosyl, SincosMatchesSeparateCalls) {
     ASSERT_EQ(s, sin_fn(x)) << x;
     ASSERT_EQ(c, cos_fn(x)) << x;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The fit with the sines and cosines from the vector lanes against the fit
+// with the library's sincos one angle after another: the same four results,
+// bit for bit, at every length (whole blocks of four and the rest), over
+// frequencies up to the Nyquist frequency and past it, on times near zero,
+// far from it, negative, and not finite.
+TEST(Fosyl, LanesGiveTheScalarFitBitForBit) {
+  std::mt19937_64 gen(2026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  FitScratch scratch(2000);
+  long compared = 0;
+  for (int c = 0; c < 240; ++c) {
+    const int n = 1 + (c * 53) % 1500;
+    const double t0 = std::vector<double>{0.0, 2451545.0, -3.0e6, 1e12}[c % 4];
+    const double dt = std::vector<double>{1000.0, 123.4, -7.0}[c % 3];
+    WeightedSeries w(n, t0, dt, static_cast<unsigned>(c));
+    if (c % 17 == 5) w.series.time[static_cast<std::size_t>(n / 2)] = c % 2 ? NAN : INFINITY;
+    w.fill([&](double t) { return 0.01 * c + 0.03 * std::sin(0.001 * t) + 1e-3 * unit(gen); });
+    for (int q = 0; q < 8; ++q) {
+      const double f = (q < 7 ? q / 6.0 : 1.7) * 0.5 / std::fabs(dt) * (1 + 1e-3 * unit(gen));
+      FitSeries& s = w.series;
+      s.scalar_angles = true;
+      const FitResult plain = fosyl(s, f, scratch);
+      s.scalar_angles = false;
+      const FitResult lanes = fosyl(s, f, scratch);
+      ASSERT_EQ(bits_of(plain.A), bits_of(lanes.A)) << "case " << c << " f " << f;
+      ASSERT_EQ(bits_of(plain.B), bits_of(lanes.B)) << "case " << c << " f " << f;
+      ASSERT_EQ(bits_of(plain.C), bits_of(lanes.C)) << "case " << c << " f " << f;
+      ASSERT_EQ(bits_of(plain.Q), bits_of(lanes.Q)) << "case " << c << " f " << f;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 240 * 8);
 }
 
 }  // namespace

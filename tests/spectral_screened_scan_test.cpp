@@ -154,10 +154,11 @@ TEST(ScreenedScan, AsteroidLikeSeriesScreenWithFewExactFits) {
 }
 
 TEST(ScreenedScan, DirectScanWhereTheScreenCannotHelp) {
-  // Too short by the default length; epochs far from equally spaced.
+  // Too short by the length asked for; epochs far from equally spaced (40 %
+  // of the step, 1.3 rad at the Nyquist frequency).
   const int n = 600;
   std::vector<double> uneven = equal_times(n, 0.0, 500.0);
-  for (std::size_t j = 1; j < uneven.size(); ++j) uneven[j] += 40.0 * std::sin(0.37 * static_cast<double>(j));
+  for (std::size_t j = 1; j < uneven.size(); ++j) uneven[j] += 200.0 * std::sin(0.37 * static_cast<double>(j));
   const auto series = [](int, int, double t) { return 0.1 + line(t, 3.1e-5, 0.05, 0.2); };
   const SeriesHistory irregular = build({1, uneven, series});
   const Tally a = expect_same_lines(irregular, "uneven epochs");
@@ -193,6 +194,50 @@ double noise(int o, int j) {
 
 // Grid step of an object of n epochs spaced dt.
 double step_of(int n, double dt) { return 0.5 / dt / (n - 1); }
+
+// Epochs off a regular grid on every epoch, by up to 8 % of the step and
+// with a first step unlike the mean one, and series of every length from
+// 4 to 260 at the default settings: the ideal grid fitted to all epochs
+// keeps them on the screen (with Taylor terms), with the direct scan's
+// lines, bit for bit.
+TEST(ScreenedScan, JitteredEpochsAndShortSeriesScreened) {
+  const auto series = [](int o, int j, double t) {
+    return 0.1 + line(t, 3.1e-5 * (1 + 0.1 * o), 0.05, 0.2 * o) + 1e-3 * noise(o, j);
+  };
+  struct Jitter {
+    const char* name;
+    int n;
+    double share;  // of the step, on every epoch
+    bool sinusoidal;
+  };
+  for (const Jitter& c : {Jitter{"jitter 0.5 %", 2000, 0.005, false}, Jitter{"jitter 0.5 %, n = 601", 601, 0.005, false},
+                          Jitter{"jitter 3 %", 700, 0.03, false}, Jitter{"uneven 8 %", 600, 0.08, true}}) {
+    std::vector<double> times = equal_times(c.n, 1.0e5, 500.0);
+    for (int j = 0; j < c.n; ++j)
+      times[static_cast<std::size_t>(j)] +=
+          500.0 * c.share * (c.sinusoidal ? std::sin(0.37 * j) : 2 * noise(99, j));
+    const Tally t = expect_same_lines(build({3, times, series}), c.name, spectral::GridScanOptions{}.min_screened_length);
+    EXPECT_EQ(t.screened, 3) << c.name;
+    EXPECT_LT(t.grid_fits, 3 * c.n / 10) << c.name;
+    EXPECT_GT(t.lines, 0) << c.name;
+  }
+  // Every length, equally spaced and jittered, at the default settings.
+  int screened = 0, objects = 0;
+  for (int n = 4; n <= 260; n += (n < 40 ? 1 : 7)) {
+    for (const double share : {0.0, 0.005}) {
+      std::vector<double> times = equal_times(n, 0.0, 100.0);
+      for (int j = 0; j < n; ++j) times[static_cast<std::size_t>(j)] += 100.0 * share * 2 * noise(7, j);
+      const auto short_series = [n](int o, int j, double t) {
+        return 0.1 + line(t, 0.3 / (100.0 * (n - 1)) * (1 + o), 0.05, o) + 1e-3 * noise(o + n, j);
+      };
+      const Tally t = expect_same_lines(build({2, times, short_series}), "n = " + std::to_string(n),
+                                        spectral::GridScanOptions{}.min_screened_length);
+      screened += t.screened;
+      objects += t.objects;
+    }
+  }
+  EXPECT_GT(screened, objects * 9 / 10);
+}
 
 class HardSeries : public ::testing::TestWithParam<HardCase> {};
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "number_scan.hpp"
+#include "text/number_scan.hpp"
 
 namespace {
 
@@ -119,6 +119,39 @@ TEST(RealText, NearestDoubleForRandomDecimals) {
         << text;
     ASSERT_EQ(end, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
+  }
+}
+
+// The border of the one-rounding path: a significand up to 2^53 and a power
+// of ten up to 10^22 take it, one step beyond goes the general way; both
+// give the nearest double, with each exponent form and a long mantissa.
+TEST(RealText, OneRoundingBorder) {
+  const struct {
+    const char* text;
+    bool one_rounding;
+    const char* plain;  // the same decimal as from_chars reads it
+  } cases[] = {
+      {"9007199254740992", true, "9007199254740992"},
+      {"9007199254740993", false, "9007199254740993"},
+      {"-9007199254740993", false, "-9007199254740993"},
+      {"1e22", true, "1e22"},
+      {"1e23", false, "1e23"},
+      {"1D23", false, "1e23"},
+      {"1.5-23", false, "1.5e-23"},
+      {"+4e-22", true, "4e-22"},
+      {"4.1e-22", false, "4.1e-22"},
+      {"123456789.0123456789123", false, "123456789.0123456789123"},
+      {"0.1000000000000000055511151231257827021181583404541015625", false,
+       "0.1000000000000000055511151231257827021181583404541015625"},
+  };
+  for (const auto& c : cases) {
+    const auto n = text_layer::scan_number(c.text, c.text + std::strlen(c.text));
+    ASSERT_EQ(n.status, text_layer::RealScan::ok) << c.text;
+    EXPECT_EQ(text_layer::one_rounding(n), c.one_rounding) << c.text;
+    double want = 0;
+    std::from_chars(c.plain, c.plain + std::strlen(c.plain), want);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(text_layer::to_double(n)), std::bit_cast<std::uint64_t>(want))
+        << c.text;
   }
 }
 

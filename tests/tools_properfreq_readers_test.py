@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Python readers of properfreq's files (tools/suite_readers.py) on
+"""The Python readers of properfreq's files (the package tools/suite_readers) on
 tests/fixtures/tools/properfreq.{sal,det}, which properfreq wrote in two runs
 (three objects of a generated history, then one object of two epochs), and on
 copies with one line spoilt.

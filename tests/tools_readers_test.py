@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Python readers (tools/suite_readers.py) on the small files in
+"""The Python readers (the package tools/suite_readers) on the small files in
 tests/fixtures/tools, which the programs wrote (orbitas.sal is written by hand
 to hold the free-form forms; trackcopy's copy of it is the reference), and on
 copies of them with one line spoilt.
@@ -209,8 +209,8 @@ class MalformedLines(unittest.TestCase):
 
     def test_command_prints_the_message_without_traceback(self):
         with Spoilt("levelgrid.sal", 3, "  0.0    1.41   0.010") as path:
-            r = subprocess.run([sys.executable, os.path.join(TOOLS, "suite_readers.py"), path],
-                               capture_output=True, text=True)
+            r = subprocess.run([sys.executable, "-m", "suite_readers", path], capture_output=True, text=True,
+                               env=dict(os.environ, PYTHONPATH=os.path.abspath(TOOLS)))
         self.assertEqual(r.returncode, 1)
         self.assertNotIn("Traceback", r.stderr)
         self.assertRegex(r.stderr, r"^suite_readers: .*levelgrid.sal, line 3: expected a record of 46 columns")

@@ -9,10 +9,6 @@ import os
 import sys
 import warnings
 
-here = os.path.dirname(os.path.realpath(__file__))
-if here not in sys.path:
-    sys.path.insert(0, here)
-
 PROGRAM = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "plot"
 
 try:
@@ -21,7 +17,7 @@ except ImportError:
     sys.exit(f"{PROGRAM}: numpy is not installed for {sys.executable} "
              "(Debian: python3-numpy, for /usr/bin/python3; run the command with that python3)")
 
-import suite_readers  # noqa: E402
+import suite_readers  # noqa: E402  (after the numpy check)
 
 # Seconds of arc per year in one cycle per year.
 ARCSEC_PER_CYCLE = 1296000.0
@@ -61,8 +57,10 @@ def command(description, default_input, draw, add_arguments=None):
     except NothingToDraw as e:
         print(f"{name}: {args.input + ': ' if args.input else ''}{e}", file=sys.stderr)
         return 1
-    for path in written:
-        print(f"{name}: wrote {path}")
+    for item in written:
+        # A path, or a path and what of the input it shows.
+        path, what = item if isinstance(item, tuple) else (item, None)
+        print(f"{name}: wrote {path}" + (f" ({what})" if what else ""))
     return 0
 
 
@@ -92,12 +90,41 @@ def save(fig, path, plt):
     return path
 
 
-def numbered(path, k, count):
-    """The output name of figure k of count: name.png, or name-1.png, name-2.png..."""
-    if count == 1:
-        return path
+def run_named(path, number):
+    """The output name of the figure of run `number`: name-run1.png, ..."""
     stem, ext = os.path.splitext(path)
-    return f"{stem}-{k}{ext}"
+    return f"{stem}-run{number}{ext}"
+
+
+def keep_apart(fig, texts, obstacles=(), within=None):
+    """Places labels (annotations in offset points, in the order given: the
+    most important first) so that none overlaps another or one of the
+    obstacles (boxes in display pixels, such as the sticks of a spectrum), and
+    each stays within the box `within` (an axes' box) when it can: right of
+    its point, else left of it, else raised step by step."""
+    renderer = fig.canvas.get_renderer()
+    placed = list(obstacles)
+
+    def clear(text):
+        box = text.get_window_extent(renderer)
+        inside = within is None or (box.x0 >= within.x0 and box.x1 <= within.x1 and box.y1 <= within.y1)
+        return inside and not any(b.overlaps(box) for b in placed), box
+
+    for text in texts:
+        x, y = text.get_position()
+        for rise in range(0, 12):
+            for dx, align in ((abs(x), "left"), (-abs(x), "right")):
+                text.set_position((dx, y + 6.0 * rise))
+                text.set_horizontalalignment(align)
+                ok, box = clear(text)
+                if ok:
+                    break
+            if ok:
+                break
+        if not ok:                    # nowhere clear: back to its first place
+            text.set_position((abs(x), y))
+            text.set_horizontalalignment("left")
+        placed.append(text.get_window_extent(renderer))
 
 
 def period_text(frequency):

@@ -11,10 +11,9 @@ import glob
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-import plot_common  # noqa: E402  (first: it says so when numpy is missing)
-import numpy as np  # noqa: E402
-import suite_readers  # noqa: E402
+import plot_common  # first: it says so when numpy is missing
+import numpy as np
+import suite_readers
 
 
 def draw(args, plt):
@@ -57,7 +56,7 @@ def draw(args, plt):
     runs_note = f", run {number} of {len(runs)}" if len(runs) > 1 else ""
     fig.suptitle(f"trackcopy: object {obj}, a = {np.nanmean(run['a']):.4f} AU, {len(run)} records{runs_note}")
     fig.tight_layout()
-    return [plot_common.save(fig, args.output, plt)]
+    return [(plot_common.save(fig, args.output, plt), f"run {number} of {len(runs)} of {args.input}")]
 
 
 if __name__ == "__main__":

@@ -1,12 +1,8 @@
 #include "regular_lines.hpp"
 
-#include <fast_float/fast_float.h>
-
-#include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "number_scan.hpp"
+#include "text/number_scan.hpp"
 
 namespace orbit_history::regular_detail {
 
@@ -19,28 +15,52 @@ inline bool ends_value(const char* q, const char* e) {
   return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && q + 1 < e && q[1] == '\n');
 }
 
-// The nearest double of a number that the reader's converter would take the
-// general way: fast_float where it parses the same text to a normal double
-// (both are exact, so the two agree there), the reader's own converter
-// otherwise (an exponent D or without letter, a result out of range).
-inline double general_value(const char* s, const text_layer::ScannedNumber& n) {
-  double v;
-  const auto r = fast_float::from_chars(s, n.end, v);
-  if (r.ec == std::errc() && r.ptr == n.end && std::isnormal(v)) return v;
-  return text_layer::to_double(n);
+// The common value, "-" or no sign, at most 19 digits with or without a
+// point and no exponent, converted in place: the scanner's significand and
+// scale, and the converter's zero or one rounding, step for step (the same
+// double); false for anything else, which the scanner takes.
+inline bool plain_decimal(const char*& p, const char* e, double& v, bool& integer, std::int32_t& iv) {
+  using text_layer::number_scan_detail::exact_pow10;
+  const char* q = p;
+  const bool negative = q < e && *q == '-';
+  q += negative;
+  const char* const digits = q;
+  std::uint64_t w = 0;
+  q = text_layer::number_scan_detail::take_digits(q, e, w);
+  const char* const integer_end = q;
+  long fraction = 0;
+  if (q < e && *q == '.') {
+    const char* const f = ++q;
+    q = text_layer::number_scan_detail::take_digits(q, e, w);
+    fraction = q - f;
+  }
+  const long count = (integer_end - digits) + fraction;
+  if (count == 0 || count > text_layer::number_scan_detail::kept_digits || fraction > 22 ||
+      w > (std::uint64_t{1} << 53) || !ends_value(q, e))
+    return false;
+  if (w == 0) {
+    v = negative ? -0.0 : 0.0;
+  } else {
+    const double m = static_cast<double>(w);
+    const double x = fraction > 0 ? m / exact_pow10[fraction] : m * exact_pow10[0];
+    v = negative ? -x : x;
+  }
+  integer = integer_end == q && w <= (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+  if (integer)
+    iv = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(w)) : static_cast<std::int32_t>(w);
+  p = q;
+  return true;
 }
 
 // Converts the value at p (within its line, `e` the end of the text) with
 // the free-form reader's scanner; false when it does not end at a blank or
 // the line's end. On success p is left at the character after the value.
 inline bool convert_value(const char*& p, const char* e, double& v, bool& integer, std::int32_t& iv) {
+  if (plain_decimal(p, e, v, integer, iv)) return true;
   const char* const s = p;
   const text_layer::ScannedNumber n = text_layer::scan_number(s, e);
   if (n.status != text_layer::RealScan::ok || !ends_value(n.end, e)) return false;
-  const long total = n.scale + n.exponent;
-  const bool exact_fast = !n.nonzero || (!n.truncated && n.significand <= (std::uint64_t{1} << 53) &&
-                                         total >= -22 && total <= 22);
-  v = exact_fast ? text_layer::to_double(n) : general_value(s, n);
+  v = text_layer::to_double(n);
   // An integer as the reader takes one: sign and digits, in range.
   integer = n.end == n.integer_end && n.integer_end != n.mantissa && text_layer::to_int32(n, iv);
   p = n.end;

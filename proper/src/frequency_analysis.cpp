@@ -64,7 +64,7 @@ Term strongest_term(const SignalFrame& f, const std::vector<std::complex<double>
     std::complex<double>* x = ws.grid.data();
     std::fill(x, x + P, std::complex<double>{});
     for (std::size_t k = 0; k < static_cast<std::size_t>(f.n); ++k) x[f.grid[k]] = f.hann[k] * r[k];
-    fft_plans().forward(P, x, ws.spectrum.data());
+    spectral::complex_forward(P, x, ws.spectrum.data());
   }
   const std::complex<double>* X = ws.spectrum.data();
   // Bin j is the frequency j / (P step) cycles per unit, j >= P/2 negative.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "dop853_coefficients.hpp"
 
 namespace secular {
 
@@ -37,6 +40,9 @@ constexpr EmbeddedPair bs32{
     {2.0 / 9.0 - 7.0 / 24.0, 1.0 / 3.0 - 1.0 / 4.0, 4.0 / 9.0 - 1.0 / 3.0, -1.0 / 8.0},
     {}};
 
+// Dormand-Prince 8(5,3): its coefficients are in dop853_coefficients.hpp.
+constexpr EmbeddedPair dop853_pair{"dop853", 12, 7, {}, {}, {}, {}, {}, EmbeddedPair::Form::dop853};
+
 constexpr double safety = 0.9, grow_max = 5.0, shrink_min = 0.2;
 // Below this fraction of the first output interval a step is taken as a
 // failure to meet the tolerance (it would otherwise creep on for ever).
@@ -62,17 +68,25 @@ double rms_scaled(const OdeState& d, const OdeState& y0, const OdeState& y1, dou
 const EmbeddedPair* find_embedded_pair(std::string_view name) {
   if (name == dopri5.name) return &dopri5;
   if (name == bs32.name) return &bs32;
+  if (name == dop853_pair.name) return &dop853_pair;
   return nullptr;
 }
 
-std::string_view embedded_pair_names() { return "dopri5, bs32"; }
+std::string_view embedded_pair_names() { return "dopri5, bs32, dop853"; }
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f)
-    : pair_(pair), tol_(tol), f_(std::move(f)) {}
+    : AdaptiveIntegrator(pair, tol,
+                         OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
 
-OdeState AdaptiveIntegrator::eval(const OdeState& y) {
+AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f)
+    : pair_(pair), tol_(tol), f_(std::move(f)) {
+  if (!(tol >= smallest_tolerance))
+    throw std::invalid_argument("a tolerance below ten times the spacing of doubles at 1 cannot be met");
+}
+
+OdeState AdaptiveIntegrator::eval(double t, const OdeState& y) {
   ++count_.evaluations;
-  return f_(y);
+  return f_(t, y);
 }
 
 void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, double span) {
@@ -97,7 +111,7 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
   h0 = std::min(h0, std::fabs(span));
   OdeState y1;
   for (int i = 0; i < 4; ++i) y1[i] = y[i] + dir * h0 * dy[i];
-  const OdeState dy1 = eval(y1);
+  const OdeState dy1 = eval(t + dir * h0, y1);
   OdeState change;
   for (int i = 0; i < 4; ++i) change[i] = dy1[i] - dy[i];
   const double d2 = rms_scaled(change, y, zero, tol_) / h0;
@@ -108,10 +122,12 @@ void AdaptiveIntegrator::start(double t, const OdeState& y, const OdeState& dy, 
 }
 
 void AdaptiveIntegrator::step() {
+  if (pair_.form == EmbeddedPair::Form::dop853) return step_dop853();
   std::array<OdeState, max_rk_stages> k{};
   for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
     k[0] = dy_;
     OdeState y1{};
     bool ok = true;
@@ -124,7 +140,7 @@ void AdaptiveIntegrator::step() {
       }
       // The last stage of these pairs is at the new solution itself.
       if (s == pair_.stages - 1) y1 = ys;
-      k[s] = eval(ys);
+      k[s] = eval(t_ + pair_.c[s] * h, ys);
       // A rate that is not finite inside the step fails the step.
       ok = finite(k[s]);
     }
@@ -148,8 +164,13 @@ void AdaptiveIntegrator::step() {
       y_ = y1;
       dy_ = k[pair_.stages - 1];
       const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
       rejected_last_ = false;
+      // Accepted steps that keep shrinking (toward the rounding noise of the
+      // rates) meet the floor as rejected ones do.
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
       return;
     }
     ++count_.rejected;
@@ -161,7 +182,8 @@ void AdaptiveIntegrator::step() {
   }
 }
 
-OdeState AdaptiveIntegrator::interpolate(double t) const {
+OdeState AdaptiveIntegrator::interpolate(double t) {
+  if (pair_.form == EmbeddedPair::Form::dop853) return interpolate_dop853(t);
   // Hairer, Norsett & Wanner's form: y0 + th (dy + (1 - th) (b + th (c + (1 - th) d))).
   const double theta = (t - t_prev_) / h_prev_;
   const double theta1 = 1.0 - theta;
@@ -179,6 +201,154 @@ OdeState AdaptiveIntegrator::interpolate(double t) const {
   return y;
 }
 
+namespace {
+
+// y + h (sum of weight_s k_s over the listed stages), the sum in the listed order.
+template <std::size_t N>
+OdeState stage_point(const OdeState& y, double h, const std::array<OdeState, 16>& k,
+                     const std::array<std::pair<int, double>, N>& terms) {
+  OdeState out;
+  for (int i = 0; i < 4; ++i) {
+    double inc = 0.0;
+    for (const auto& [stage, weight] : terms) inc += weight * k[stage - 1][i];
+    out[i] = y[i] + h * inc;
+  }
+  return out;
+}
+
+}  // namespace
+
+void AdaptiveIntegrator::step_dop853() {
+  using namespace dop853;
+  std::array<OdeState, 16> k{};
+  for (;;) {
+    if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
+    const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
+    k[0] = dy_;
+    bool ok = true;
+    auto stage = [&](int s, double c, const OdeState& ys) {
+      if (!ok) return;
+      k[s - 1] = eval(t_ + c * h, ys);
+      ok = finite(k[s - 1]);
+    };
+    using T = std::pair<int, double>;
+    stage(2, c2, stage_point<1>(y_, h, k, {T{1, a21}}));
+    stage(3, c3, stage_point<2>(y_, h, k, {T{1, a31}, T{2, a32}}));
+    stage(4, c4, stage_point<2>(y_, h, k, {T{1, a41}, T{3, a43}}));
+    stage(5, c5, stage_point<3>(y_, h, k, {T{1, a51}, T{3, a53}, T{4, a54}}));
+    stage(6, c6, stage_point<3>(y_, h, k, {T{1, a61}, T{4, a64}, T{5, a65}}));
+    stage(7, c7, stage_point<4>(y_, h, k, {T{1, a71}, T{4, a74}, T{5, a75}, T{6, a76}}));
+    stage(8, c8, stage_point<5>(y_, h, k, {T{1, a81}, T{4, a84}, T{5, a85}, T{6, a86}, T{7, a87}}));
+    stage(9, c9,
+          stage_point<6>(y_, h, k, {T{1, a91}, T{4, a94}, T{5, a95}, T{6, a96}, T{7, a97}, T{8, a98}}));
+    stage(
+        10, c10,
+        stage_point<7>(y_, h, k,
+                       {T{1, a101}, T{4, a104}, T{5, a105}, T{6, a106}, T{7, a107}, T{8, a108}, T{9, a109}}));
+    stage(11, c11,
+          stage_point<8>(y_, h, k,
+                         {T{1, a111}, T{4, a114}, T{5, a115}, T{6, a116}, T{7, a117}, T{8, a118}, T{9, a119},
+                          T{10, a1110}}));
+    stage(12, 1.0,
+          stage_point<9>(y_, h, k,
+                         {T{1, a121}, T{4, a124}, T{5, a125}, T{6, a126}, T{7, a127}, T{8, a128}, T{9, a129},
+                          T{10, a1210}, T{11, a1211}}));
+    OdeState y1{};
+    double err = 0.0;
+    if (ok) {
+      double e5 = 0.0, e3 = 0.0;
+      for (int i = 0; i < 4; ++i) {
+        const double kb = b1 * k[0][i] + b6 * k[5][i] + b7 * k[6][i] + b8 * k[7][i] + b9 * k[8][i] +
+                          b10 * k[9][i] + b11 * k[10][i] + b12 * k[11][i];
+        y1[i] = y_[i] + h * kb;
+        const double d3 = kb - bhh1 * k[0][i] - bhh2 * k[8][i] - bhh3 * k[11][i];
+        const double d5 = er1 * k[0][i] + er6 * k[5][i] + er7 * k[6][i] + er8 * k[7][i] + er9 * k[8][i] +
+                          er10 * k[9][i] + er11 * k[10][i] + er12 * k[11][i];
+        const double sc = tol_ * (1.0 + std::max(std::fabs(y_[i]), std::fabs(y1[i])));
+        e5 += (d5 / sc) * (d5 / sc);
+        e3 += (d3 / sc) * (d3 / sc);
+      }
+      double deno = e5 + 0.01 * e3;
+      if (!(deno > 0.0)) deno = 1.0;
+      err = std::fabs(h) * e5 * std::sqrt(1.0 / (4.0 * deno));
+      ok = std::isfinite(err);
+    }
+    if (ok && err <= 1.0) {
+      ++count_.accepted;
+      t_prev_ = t_;
+      y_prev_ = y_;
+      h_prev_ = h;
+      t_ = t_ + h;
+      y_ = y1;
+      // The derivative at the new point: stage 13 of this step, stage 1 of the next.
+      dy_ = eval(t_, y_);
+      k[12] = dy_;
+      for (int s = 0; s < 13; ++s) k853_[s] = k[s];
+      cont_ready_ = false;
+      const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
+      rejected_last_ = false;
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+      return;
+    }
+    ++count_.rejected;
+    const double factor =
+        ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
+    h_ = h * factor;
+    rejected_last_ = true;
+    if (!(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+  }
+}
+
+OdeState AdaptiveIntegrator::interpolate_dop853(double t) {
+  using namespace dop853;
+  const double h = h_prev_;
+  if (!cont_ready_) {
+    std::array<OdeState, 16> k{};
+    for (int s = 0; s < 13; ++s) k[s] = k853_[s];
+    using T = std::pair<int, double>;
+    k[13] = eval(t_prev_ + c14 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a141}, T{7, a147}, T{8, a148}, T{9, a149},
+                                                    T{10, a1410}, T{11, a1411}, T{12, a1412}, T{13, a1413}}));
+    k[14] = eval(t_prev_ + c15 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a151}, T{6, a156}, T{7, a157}, T{8, a158},
+                                                    T{11, a1511}, T{12, a1512}, T{13, a1513}, T{14, a1514}}));
+    k[15] = eval(t_prev_ + c16 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a161}, T{6, a166}, T{7, a167}, T{8, a168},
+                                                    T{9, a169}, T{13, a1613}, T{14, a1614}, T{15, a1615}}));
+    if (!finite(k[13]) || !finite(k[14]) || !finite(k[15]))
+      throw IntegrationFault{IntegrationFault::Reason::non_finite, t_prev_};
+    const double* rows[4] = {d4, d5, d6, d7};
+    for (int i = 0; i < 4; ++i) {
+      const double diff = y_[i] - y_prev_[i];
+      const double bspl = h * k[0][i] - diff;
+      cont_[0][i] = y_prev_[i];
+      cont_[1][i] = diff;
+      cont_[2][i] = bspl;
+      cont_[3][i] = diff - h * k[12][i] - bspl;
+      for (int r = 0; r < 4; ++r) {
+        double sum = rows[r][0] * k[0][i];
+        for (int s = 6; s <= 16; ++s) sum += rows[r][s - 1] * k[s - 1][i];
+        cont_[4 + r][i] = h * sum;
+      }
+    }
+    cont_ready_ = true;
+  }
+  const double s = (t - t_prev_) / h;
+  const double s1 = 1.0 - s;
+  OdeState y;
+  for (int i = 0; i < 4; ++i)
+    y[i] = cont_[0][i] +
+           s * (cont_[1][i] +
+                s1 * (cont_[2][i] +
+                      s * (cont_[3][i] +
+                           s1 * (cont_[4][i] + s * (cont_[5][i] + s1 * (cont_[6][i] + s * cont_[7][i]))))));
+  return y;
+}
+
 const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
   if (t_out == t_out_) return y_out_;
   if (h_ == 0.0) {  // started with no interval to go by
@@ -186,7 +356,10 @@ const OdeState& AdaptiveIntegrator::advance_to(double t_out) {
     dir_ = h_ < 0.0 ? -1.0 : 1.0;
     floor_ = step_floor * std::fabs(h_);
   }
-  while (dir_ * (t_out - t_) > 0.0) step();
+  for (long steps = 0; dir_ * (t_out - t_) > 0.0; ++steps) {
+    if (steps == max_steps_per_output) throw IntegrationFault{IntegrationFault::Reason::step_limit, t_};
+    step();
+  }
   t_out_ = t_out;
   y_out_ = t_out == t_ ? y_ : interpolate(t_out);
   return y_out_;

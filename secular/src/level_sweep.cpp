@@ -3,14 +3,13 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <memory>
 #include <vector>
 
 #include "secular/level_map.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/secular_constants.hpp"
+#include "threads/team_failure.hpp"
 
 namespace secular {
 
@@ -76,23 +75,19 @@ void sweep_level_grid(const OrbitSamples& samples, const double* mass, int np, c
   // Each thread's own copy of the rings, made before the threads start.
   std::vector<std::unique_ptr<OrbitSamples>> tables;
   for (int t = 0; t < threads; ++t) tables.push_back(std::make_unique<OrbitSamples>(samples));
-  std::exception_ptr failure;
-  std::atomic<bool> stopped{false};
+  threads::TeamFailure failure;
 #pragma omp parallel num_threads(threads)
   {
     OrbitSamples& own = *tables[omp_get_thread_num()];
     for (int r = 0; r <= rounds; ++r) {
 #pragma omp single nowait
       {
-        if (r > 0 && !stopped.load()) {
+        if (r > 0 && !failure.failed()) {
           const int first = (r - 1) * round_points;
           const int n = std::min(round_points, points - first);
-          try {
+          failure.guard([&] {
             for (int q = 0; q < n; ++q) visit(results[(r - 1) % 2][q]);
-          } catch (...) {
-            failure = std::current_exception();
-            stopped.store(true);
-          }
+          });
         }
       }
       if (r < rounds) {
@@ -101,11 +96,12 @@ void sweep_level_grid(const OrbitSamples& samples, const double* mass, int np, c
         std::vector<LevelPoint>& out = results[r % 2];
 #pragma omp for schedule(dynamic)
         for (int q = 0; q < n; ++q)
-          if (!stopped.load()) out[q] = grid_point(own, mass, np, start, kozai, per_block, first + q);
+          if (!failure.failed())
+            failure.guard([&] { out[q] = grid_point(own, mass, np, start, kozai, per_block, first + q); });
       }
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  failure.rethrow_if_failed();
 }
 
 }  // namespace secular

@@ -10,21 +10,6 @@
 
 namespace secular {
 
-std::string number_text(double value) {
-  if (std::isnan(value)) return "nan";  // whatever its sign bit
-  char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  (void)ec;
-  return std::string(buf, end);
-}
-
-std::string number_text(long value) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  (void)ec;
-  return std::string(buf, end);
-}
-
 namespace {
 
 // A displacement as written in a copy's name: the shortest fixed-point text

@@ -87,4 +87,35 @@ SecularOrbit to_radians(const BodyElements& b) {
   return SecularOrbit{b.a, b.e, b.i * deg_to_rad, b.N * deg_to_rad, b.P * deg_to_rad};
 }
 
+DriftcurveInput read_driftcurve_input(text_layer::TextLayer& io, int unit, std::string_view file) {
+  io.open_existing(unit, file);
+  DriftcurveInput in;
+  in.central_mass = read_central_mass(io, unit);
+  in.body = read_body(io, unit);
+  read_planets(io, unit, max_planets, in.planets);
+  read_steps(io, unit, in.dt, in.nsteps);
+  io.close_unit(unit);
+  return in;
+}
+
+PullslopeInput read_pullslope_input(text_layer::TextLayer& io, int unit, std::string_view file) {
+  io.open_existing(unit, file);
+  PullslopeInput in;
+  in.central_mass = read_central_mass(io, unit);
+  in.body = read_body(io, unit);
+  read_planets(io, unit, max_planets, in.planets);
+  io.close_unit(unit);
+  return in;
+}
+
+LevelgridInput read_levelgrid_input(text_layer::TextLayer& io, int unit, std::string_view file) {
+  io.open_existing(unit, file);
+  LevelgridInput in;
+  in.body = read_body(io, unit);
+  read_planets(io, unit, level_max_planets, in.planets);
+  io.close_unit(unit);
+  in.kozai = kozai_constant_of(in.body);
+  return in;
+}
+
 }  // namespace secular

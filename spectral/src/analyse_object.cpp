@@ -20,13 +20,22 @@ constexpr double min_relative_variance = 1e-12;
 }  // namespace
 
 AnalysisWorkspace::AnalysisWorkspace(const SeriesHistory& history) {
-  const std::size_t capacity = static_cast<std::size_t>(std::max(history.epochs, 1));
+  size_for(history, 1);
+  report.lines.reserve(64);  // more only for a series with very many lines
+}
+
+void AnalysisWorkspace::size_for(const SeriesHistory& history, std::int32_t length) {
+  const std::size_t needed = static_cast<std::size_t>(std::max(length, 1));
+  if (needed <= x.size()) return;
+  // Doubling, so that series of growing lengths cost a few reallocations,
+  // but never past the epoch count.
+  const std::size_t epochs = static_cast<std::size_t>(std::max(history.epochs, 1));
+  const std::size_t capacity = std::max(needed, std::min(2 * x.size(), epochs));
   series.size_for(capacity);
   std::copy_n(history.time.begin(), std::min(capacity, history.time.size()), series.time.begin());
   scratch.size_for(capacity);
   x.assign(capacity, 0.0);
   cce.assign(capacity, 0.0);
-  report.lines.reserve(64);  // more only for a series with very many lines
 }
 
 const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t row, AnalysisWorkspace& work) {
@@ -38,6 +47,7 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   report.lines.clear();
   report.fits = GridFitCount{};
 
+  work.size_for(history, n);
   FitSeries& series = work.series;
   series.count = n;
   history.table.copy_row(row, n, work.x.data());

@@ -3,10 +3,10 @@
 #include <omp.h>
 
 #include <atomic>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "threads/team_failure.hpp"
 
 namespace spectral {
 
@@ -40,21 +40,14 @@ void analyse_rows(const SeriesHistory& history, int threads, const RowOutput& ou
   std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<std::size_t>(rows)]);
   for (std::int32_t r = 0; r < rows; ++r) ready[r].store(false, std::memory_order_relaxed);
   std::atomic<std::int32_t> next_row{0};
-  std::atomic<bool> stop{false};
-  std::mutex failure_lock;
-  std::exception_ptr failure;
-  auto record_failure = [&] {
-    std::lock_guard<std::mutex> hold(failure_lock);
-    if (!failure) failure = std::current_exception();
-    stop.store(true, std::memory_order_relaxed);
-  };
+  threads::TeamFailure failure;
 
   // Touched by the calling thread (thread 0 of the team) only.
   std::int32_t handed_on = 0;
   bool started = false;
   auto hand_on_ready_rows = [&] {
-    try {
-      while (handed_on < rows && !stop.load(std::memory_order_relaxed)) {
+    failure.guard([&] {
+      while (handed_on < rows && !failure.failed()) {
         if (!started) {
           output.start(handed_on);
           started = true;
@@ -65,32 +58,28 @@ void analyse_rows(const SeriesHistory& history, int threads, const RowOutput& ou
         ++handed_on;
         started = false;
       }
-    } catch (...) {
-      record_failure();
-    }
+    });
   };
 
 #pragma omp parallel num_threads(threads)
   {
     const bool writer = omp_get_thread_num() == 0;
-    try {
+    failure.guard([&] {
       AnalysisWorkspace work(history);
       if (writer) hand_on_ready_rows();
       for (;;) {
-        if (stop.load(std::memory_order_relaxed)) break;
+        if (failure.failed()) break;
         const std::int32_t row = next_row.fetch_add(1, std::memory_order_relaxed);
         if (row >= rows) break;
         done[static_cast<std::size_t>(row)] = analyse_object(history, row, work);
         ready[row].store(true, std::memory_order_release);
         if (writer) hand_on_ready_rows();
       }
-    } catch (...) {
-      record_failure();
-    }
+    });
   }
   // Past the end of the team every report is ready.
   hand_on_ready_rows();
-  if (failure) std::rethrow_exception(failure);
+  failure.rethrow_if_failed();
 }
 
 }  // namespace spectral

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "number_text.hpp"
+#include "text/message_number.hpp"
 #include "text/text_layer.hpp"
 #include "unit_stream.hpp"
 
@@ -39,7 +39,7 @@ std::string compact_error_line(const TextError& e) {
 
 // The wide report's message after its run-time error prefix.
 std::string wide_message(const TextError& e) {
-  const std::string item = std::string(IntegerText(e.item).view());
+  const std::string item = number_text(e.item);
   switch (e.kind) {
     case ErrorKind::open_failed:
       if (e.os_text == std::strerror(EACCES)) return "Permission denied trying to open file '" + e.file + "'";
@@ -118,7 +118,7 @@ std::string TextLayer::error_report(const TextError& e) const {
   std::string report;
   if (rules_of(dialect_).report == ReportShape::state_lines) {
     report = compact_error_line(e) + "\n";
-    report += "apparent state: unit " + std::string(IntegerText(e.unit).view()) + " ";
+    report += "apparent state: unit " + number_text(e.unit) + " ";
     report += e.file.empty() ? std::string("(unnamed)") : "named " + e.file;
     report += "\n";
     if (!format_in_force_.empty()) report += "last format: " + std::string(format_in_force_) + "\n";
@@ -131,10 +131,10 @@ std::string TextLayer::error_report(const TextError& e) const {
   report = "At " + std::string(*e.operation ? e.operation : "input/output");
   if (!program_name_.empty()) report += " in " + program_name_;
   report +=
-      " (unit = " + std::string(IntegerText(e.unit).view()) + ", file = '" +
+      " (unit = " + number_text(e.unit) + ", file = '" +
       (e.file.empty() ? std::string(e.unit == stdin_unit ? "standard input" : "standard output") : e.file) +
       "'";
-  if (e.line > 0) report += ", line " + std::string(IntegerText(e.line).view());
+  if (e.line > 0) report += ", line " + number_text(e.line);
   report += ")\n";
   report += "Run-time error: " + wide_message(e) + "\n";
   if (!hint.empty()) report += "Hint: " + hint + "\n";

@@ -3,12 +3,9 @@
 // A free-form record is read value by value: blanks, tabs and line ends
 // separate values, a comma where a value should begin is a null value, a
 // slash ends the call, "r*v" repeats a value and "r*" gives r null values.
-// Numbers are scanned by their grammar and converted with std::from_chars,
-// after the exponent letter has been normalised (D/d, and a sign directly
-// after the mantissa as in "1.5-3").
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Numbers are scanned and converted by text/number_scan.hpp: one rounding
+// where it is exact, fast_float otherwise, after the exponent letter has
+// been normalised (D/d, and a sign directly after the mantissa as in "1.5-3").
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "number_scan.hpp"
+#include "text/number_scan.hpp"
 #include "text/text_layer.hpp"
 #include "unit_stream.hpp"
 
@@ -110,10 +107,8 @@ class FreeReader {
 
  private:
   [[noreturn]] void fail(ErrorKind kind, std::size_t item) {
-    TextError e(kind, u_.number, u_.name, static_cast<int>(item + 1));
-    e.operation = "read_free";
-    e.line = u_.line;
-    throw e;
+    throw TextError(kind, u_.number, u_.name,
+                    {.operation = "read_free", .line = u_.line, .item = static_cast<int>(item + 1)});
   }
 
   bool is_comma(char c) const { return c == ',' || (c == ';' && rules_.semicolon_is_comma); }
@@ -361,10 +356,7 @@ bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_br
   Unit& u = input(unit);
   auto end_of_file = [&](ErrorKind kind) {
     if (end_branch) return false;
-    TextError e(kind, unit, u.name);
-    e.operation = "read_free";
-    e.line = u.line;
-    throw e;
+    throw TextError(kind, unit, u.name, {.operation = "read_free", .line = u.line});
   };
   if (u.eof_flag) return end_of_file(ErrorKind::end_at_start);
   values_given_ = 0;
@@ -375,62 +367,6 @@ bool TextLayer::read_free(int unit, std::span<const ReadItem> items, bool end_br
   return true;
 }
 
-TextLayer::InputWindow TextLayer::input_window(int unit, std::size_t want) {
-  last_was_read_ = true;
-  any_formatted_ = true;
-  format_in_force_ = "list io";
-  Unit& u = input(unit);
-  InputWindow w;
-  if (!u.eof_flag) {
-    const std::size_t have = u.fill(want);
-    w.data = std::string_view(u.buf.data() + u.pos, have);
-  }
-  w.offset = u.dropped + u.pos;
-  w.line = u.line;
-  return w;
-}
-
-long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const {
-  const Unit* u = find(unit);
-  if (!u || !u->reading) return -1;
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = ::pread(u->fd, to + done, bytes - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(done);
-}
-
-std::uint64_t TextLayer::input_size(int unit) const {
-  const Unit* u = find(unit);
-  struct stat st;
-  if (!u || !u->reading || ::fstat(u->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-void TextLayer::take_input(int unit, std::uint64_t bytes, long lines, std::size_t values) {
-  values_given_ = values;
-  last_was_read_ = true;
-  any_formatted_ = true;
-  format_in_force_ = "list io";
-  Unit& u = input(unit);
-  if (bytes <= u.end - u.pos) {
-    u.pos += static_cast<std::size_t>(bytes);
-  } else {
-    // Past the buffered data: the next fill reads from there.
-    u.dropped += u.pos + bytes;
-    u.pos = u.end = 0;
-    u.source_done = false;
-    u.seek_pending = true;
-  }
-  u.line += lines;
-}
-
 std::string TextLayer::read_text_line(int unit) {
   last_unit_ = unit;
   last_was_read_ = true;
@@ -439,10 +375,7 @@ std::string TextLayer::read_text_line(int unit) {
   format_in_force_ = "(A76)";
   Unit& u = input(unit);
   auto fail = [&](ErrorKind kind) {
-    TextError e(kind, unit, u.name);
-    e.operation = "read_text_line";
-    e.line = u.line;
-    throw e;
+    throw TextError(kind, unit, u.name, {.operation = "read_text_line", .line = u.line});
   };
   if (u.eof_flag) fail(ErrorKind::end_at_start);
   if (u.pos == u.end && u.fill(lookahead) == 0) {

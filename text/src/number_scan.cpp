@@ -1,10 +1,8 @@
-#include "number_scan.hpp"
+#include "text/number_scan.hpp"
 
-#include <charconv>
-#include <limits>
+#include <fast_float/fast_float.h>
+
 #include <string>
-
-#include "number_text.hpp"
 
 namespace text_layer {
 
@@ -39,40 +37,21 @@ void long_significand(ScannedNumber& n) {
     for (const char* p = n.integer_end + 1; p < n.mantissa_end; ++p) take(*p, true);
 }
 
-namespace {
-
-// The decimal exponent of the leading significant digit, plus one: the
-// count of significant integer digits, or minus the zeros that follow the
-// point before the first significant digit.
-long leading_digit_place(const ScannedNumber& n) {
-  const char* p = n.mantissa;
-  while (p < n.integer_end && *p == '0') ++p;
-  if (p < n.integer_end) return n.integer_end - p;
-  if (!n.point) return 0;
-  const char* f = n.integer_end + 1;
-  const char* q = f;
-  while (q < n.mantissa_end && *q == '0') ++q;
-  return -(q - f);
-}
-
-}  // namespace
-
 double to_double_general(const ScannedNumber& n) {
-  std::string text;
-  if (n.negative) text.push_back('-');
-  text.append(n.mantissa, n.mantissa_end);
-  if (n.has_exponent) {
-    text.push_back('e');
-    text.append(IntegerText(n.exponent).view());
-  }
+  const char* const first = n.negative ? n.mantissa - 1 : n.mantissa;  // a "+" is left out
+  const bool letter_e = n.exponent_letter && (*n.mantissa_end == 'e' || *n.mantissa_end == 'E');
   double v = 0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Infinity when the decimal exponent of the leading digit is positive,
-    // zero otherwise.
-    v = leading_digit_place(n) + n.exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    if (n.negative) v = -v;
+  if (!n.has_exponent || letter_e) {
+    fast_float::from_chars(first, n.end, v);
+  } else {
+    // "1.0D-3" and "1.5-3" as "1.0e-3" and "1.5e-3".
+    std::string text(first, n.mantissa_end);
+    text.push_back('e');
+    text.append(n.mantissa_end + (n.exponent_letter ? 1 : 0), n.end);
+    fast_float::from_chars(text.data(), text.data() + text.size(), v);
   }
+  // Out of range, fast_float gives infinity or zero (newer releases also
+  // say so in the result's error code).
   return v;
 }
 

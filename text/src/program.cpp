@@ -67,6 +67,10 @@ int run_program(std::string_view name, Dialect dialect, const std::function<void
   // "eccpeaks | head") must end the run through the error report, with the
   // files written out, not by the signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit of the run ("ulimit -f") likewise:
+  // the write fails with EFBIG and is reported as a full disk is, after the
+  // other files have been written out.
+  std::signal(SIGXFSZ, SIG_IGN);
   TextLayer io(dialect);
   io.set_program_name(name);
   interruption::install(io);

@@ -45,9 +45,7 @@ std::unique_ptr<TextLayer::Unit> standard_unit(int number, int fd, bool reading)
 }
 
 [[noreturn]] void open_error(int unit, std::string_view name, int err, const char* operation) {
-  TextError e(ErrorKind::open_failed, unit, std::string(name), 0, std::strerror(err));
-  e.operation = operation;
-  throw e;
+  throw TextError(ErrorKind::open_failed, unit, std::string(name), {.operation = operation, .os_error = err});
 }
 
 // Opens `name` with the flags; a directory is refused like the system
@@ -143,11 +141,8 @@ void TextLayer::close_unit(int unit) {
   std::unique_ptr<Unit> owned = std::move(units_[static_cast<std::size_t>(unit)]);
   int err = owned->reading ? 0 : owned->write_out();
   if (::close(owned->fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    TextError e(ErrorKind::write_failed, unit, owned->name, 0, std::strerror(err));
-    e.operation = "close_unit";
-    throw e;
-  }
+  if (err != 0)
+    throw TextError(ErrorKind::write_failed, unit, owned->name, {.operation = "close_unit", .os_error = err});
 }
 
 TextLayer::Unit& TextLayer::input(int unit) {
@@ -166,11 +161,8 @@ TextLayer::Unit& TextLayer::output(int unit) {
 void TextLayer::flush_stdout() {
   interruption::UnitChange change;
   Unit& out = *units_[stdout_unit];
-  if (int err = out.write_out(); err != 0) {
-    TextError e(ErrorKind::write_failed, stdout_unit, {}, 0, std::strerror(err));
-    e.operation = "write";
-    throw e;
-  }
+  if (int err = out.write_out(); err != 0)
+    throw TextError(ErrorKind::write_failed, stdout_unit, {}, {.operation = "write", .os_error = err});
 }
 
 void TextLayer::put(Unit& u, std::string_view text) {
@@ -194,12 +186,19 @@ void TextLayer::put(Unit& u, std::string_view text) {
     }
   }
   if (due) {
-    if (int err = u.write_out(); err != 0) {
-      TextError e(ErrorKind::write_failed, u.number, u.name, 0, std::strerror(err));
-      e.operation = "write";
-      throw e;
-    }
+    if (int err = u.write_out(); err != 0)
+      throw TextError(ErrorKind::write_failed, u.number, u.name, {.operation = "write", .os_error = err});
   }
+}
+
+void TextLayer::write_out_waiting(int unit) {
+  Unit& u = output(unit);
+  if (u.standard || u.pending.empty() || u.timed_write_failed) return;
+  const std::int64_t now = now_ms();
+  if (now - u.written_out_at < write_out_every_ms) return;
+  interruption::UnitChange change;
+  u.written_out_at = now;
+  u.timed_write_failed = u.write_out() != 0;
 }
 
 void TextLayer::write_fields(int unit, const FieldFormat& format, std::span<const Value> values) {
@@ -258,9 +257,8 @@ std::vector<TextError> TextLayer::close_all_reporting() noexcept {
     }
     if (err != 0) {
       try {
-        TextError e(ErrorKind::write_failed, u->number, u->name, 0, std::strerror(err));
-        e.operation = "close_unit";
-        failures.push_back(std::move(e));
+        failures.push_back(TextError(ErrorKind::write_failed, u->number, u->name,
+                                     {.operation = "close_unit", .os_error = err}));
       } catch (...) {
         // No room to say it: the first report still goes out.
       }
@@ -274,9 +272,8 @@ TextError TextLayer::out_of_memory() const {
   const Unit* u = last_unit_ >= 0 && last_unit_ < static_cast<int>(units_.size())
                       ? units_[static_cast<std::size_t>(last_unit_)].get()
                       : nullptr;
-  TextError e(ErrorKind::no_memory, last_unit_, u ? u->name : std::string());
-  e.operation = last_was_read_ ? "read" : "write";
-  return e;
+  return TextError(ErrorKind::no_memory, last_unit_, u ? u->name : std::string(),
+                   {.operation = last_was_read_ ? "read" : "write"});
 }
 
 void TextLayer::write_out_all_for_signal() noexcept {

@@ -76,7 +76,7 @@ struct TextLayer::Unit {
     }
     if (seek_pending) {
       if (::lseek(fd, static_cast<off_t>(dropped + end), SEEK_SET) < 0)
-        throw TextError(ErrorKind::read_failed, number, name, 0, std::strerror(errno));
+        throw TextError(ErrorKind::read_failed, number, name, {.os_error = errno});
       seek_pending = false;
     }
     while (end - pos < want && !source_done) {
@@ -84,7 +84,7 @@ struct TextLayer::Unit {
       ssize_t got = ::read(fd, buf.data() + end, buf.size() - end);
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw TextError(ErrorKind::read_failed, number, name, 0, std::strerror(errno));
+        throw TextError(ErrorKind::read_failed, number, name, {.os_error = errno});
       }
       if (got == 0) source_done = true;
       end += static_cast<std::size_t>(got);

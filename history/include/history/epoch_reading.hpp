@@ -22,12 +22,23 @@ class EpochSink {
   // same record): false ends the pass there, with the history's read
   // position at that record.
   virtual bool more() { return true; }
+
+  // A sink may have the object records stored on the converting threads:
+  // its rows split into groups(), each record given to store() with its
+  // epoch (0-based) and derived value instead of to record(). The records
+  // of one group come in file order, from one thread at a time; those of
+  // different groups on different threads at once. group_of() is asked on
+  // any thread. 0 groups (the default): every record goes to record().
+  virtual int groups() const { return 0; }
+  virtual int group_of(std::int32_t /*number*/) const { return 0; }
+  virtual void store(int /*group*/, std::int32_t /*number*/, std::int32_t /*epoch*/, double /*derived*/) {}
 };
 
 struct EpochReading {
   int threads = 1;  // threads converting numbers; 1: none in parallel
-  // Text one thread converts at a time, two such chunks per thread at once:
-  // memory is about four times this per thread (the text and its numbers).
+  // Text one thread converts at a time, three such chunks per thread in
+  // flight: memory is about six times this per thread (each chunk's text
+  // and about as much again for its numbers).
   std::size_t chunk_bytes = std::size_t{256} << 10;
   // A shorter rest of the history is read on the calling thread alone:
   // threads would not pay, and their stacks need memory a small run may
@@ -38,6 +49,12 @@ struct EpochReading {
   double (*derive)(const ElementSet&) = nullptr;
 };
 
+// What a pass did, for tests and benchmarks.
+struct PassCounts {
+  std::uint64_t chunks = 0;      // stretches of the file sent to convert
+  std::uint64_t one_by_one = 0;  // records (or ends) read by the record-by-record reader
+};
+
 // Reads from the read position (after skip_history_header) to the end of
 // the history. `block` and `record` are the variables of the reads: a null
 // value in the file keeps what they held, as with the record-by-record
@@ -45,7 +62,7 @@ struct EpochReading {
 // separated by blanks) are converted in parallel; every other record is
 // read by read_epoch_record / read_object_record at its place, so that an
 // error is reported by them, exactly where they would report it.
-void read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
-                 const EpochReading& how);
+PassCounts read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectElements& record, EpochSink& sink,
+                       const EpochReading& how);
 
 }  // namespace orbit_history

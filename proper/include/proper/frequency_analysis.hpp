@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "proper/fft_plans.hpp"
+#include "spectral/fft_plans.hpp"
 #include "proper/joint_fit.hpp"
 #include "proper/signal_frame.hpp"
 
@@ -33,7 +33,7 @@ struct AnalysisOptions {
 };
 
 struct AnalysisWorkspace {
-  FftBuffer grid, spectrum;
+  spectral::FftBuffer grid, spectrum;
   FitWorkspace fit;
   std::vector<double> weight;
 };

@@ -49,7 +49,7 @@ int secular_potential_watched(const OrbitSamples& samples, const double* mass, i
 
 // The body's five rings sampled from `copies` into their slots while the
 // watched potential is summed: each group of body samples is sampled by the
-// thread that then sums it, so the evolution tool's step needs no parallel
+// thread that then sums it, so a driftcurve step needs no parallel
 // pass of its own for the sampling. Gives the samples, R and flag of
 // sampling the five rings with sample_orbit and then calling
 // secular_potential_watched. Returns false when some sample was refused (R
@@ -58,6 +58,13 @@ int secular_potential_watched(const OrbitSamples& samples, const double* mass, i
 bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
                                 const double* mass, int np, int ns, const double* hill_radius,
                                 CopyPlanetTable& R, int& flag);
+
+// The same with the double sum on a step team kept for the run, for the
+// evolution tool's step loop (one completion wait per step, no thread
+// barrier).
+bool sample_and_watch_potential_on(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                   const double* mass, int np, int ns, const double* hill_radius,
+                                   CopyPlanetTable& R, int& flag, StepTeam& team);
 
 // Forward differences of R per planet and their sums over the planets in
 // input order.

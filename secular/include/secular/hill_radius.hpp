@@ -1,5 +1,5 @@
 // Hill radius of a planet: the distance within which a pair of samples counts
-// as a close approach in the evolution tool.
+// as a close approach in driftcurve.
 #pragma once
 
 namespace secular {

@@ -7,6 +7,7 @@
 
 #include "secular/orbit_sampling.hpp"
 #include "secular/secular_orbit.hpp"
+#include "text/message_number.hpp"
 
 namespace secular {
 
@@ -30,8 +31,7 @@ void sample_or_refuse(const SecularOrbit& orbit, int slot, int ns, OrbitSamples&
 // planet the kernel cannot sample stops the run (text_layer::ProgramError naming it).
 void sample_planets(const SecularOrbit* orbits, int np, int first_slot, int ns, OrbitSamples& samples);
 
-// Shortest text that reads back as the same double ("50", "0.33", "inf").
-std::string number_text(double value);
-std::string number_text(long value);
+// Numbers in the refusals: the text layer's writer of numbers in messages.
+using text_layer::number_text;
 
 }  // namespace secular

@@ -50,4 +50,35 @@ double kozai_constant_of(const BodyElements& body);
 // The body's orbit with its angles converted to radians.
 SecularOrbit to_radians(const BodyElements& body);
 
+// One reader per program: opens `file` on `unit`, reads the records in the
+// program's order, closes the file and refuses what the run cannot use. The
+// programs and their fuzz targets call these, so both read alike.
+
+// driftcurve.ent: central mass, body, planets, then dt and the step count.
+struct DriftcurveInput {
+  double central_mass = 0.0;
+  BodyElements body;
+  PlanetTable planets;
+  double dt = 0.0;
+  std::int32_t nsteps = 0;
+};
+DriftcurveInput read_driftcurve_input(text_layer::TextLayer& io, int unit, std::string_view file);
+
+// pullslope.ent: central mass, body, planets.
+struct PullslopeInput {
+  double central_mass = 0.0;
+  BodyElements body;
+  PlanetTable planets;
+};
+PullslopeInput read_pullslope_input(text_layer::TextLayer& io, int unit, std::string_view file);
+
+// levelgrid.ent: body and at most level_max_planets planets; after the file
+// is closed, the body's Kozai-type constant (refused when it does not exist).
+struct LevelgridInput {
+  BodyElements body;
+  PlanetTable planets;
+  double kozai = 0.0;
+};
+LevelgridInput read_levelgrid_input(text_layer::TextLayer& io, int unit, std::string_view file);
+
 }  // namespace secular

@@ -24,10 +24,12 @@ struct ObjectReport {
   GridFitCount fits;                // how the grid was scanned (not written)
 };
 
-// Everything the analysis of one object writes, sized once for the longest
-// series of the history and refilled per object.
+// Everything the analysis of one object writes, one per thread, refilled
+// per object. Its tables grow to the longest series analysed with it, not
+// to the history's epoch count: epochs after every record (however many)
+// cost them nothing.
 struct AnalysisWorkspace {
-  FitSeries series;  // time holds every epoch time
+  FitSeries series;  // time holds the first epoch times, as many as the tables hold
   FitScratch scratch;
   std::vector<double> x;    // the series of the object being analysed
   std::vector<double> cce;  // CCE per grid point
@@ -36,6 +38,8 @@ struct AnalysisWorkspace {
   ScreenWorkspace screen;  // the screen's buffers
 
   explicit AnalysisWorkspace(const SeriesHistory& history);
+  // Grows the tables to hold series of `length` samples of `history`.
+  void size_for(const SeriesHistory& history, std::int32_t length);
 };
 
 // Analyses row `row` into work.report. Nothing is carried over from an

@@ -1,6 +1,6 @@
 // How the CCE values at the grid points are obtained: the direct scan (one
-// fosyl per grid point, O(n^2) per object) or the FFT-screened scan (two real
-// FFTs of length 2(n - 1) and an error bound per point, O(n log n), then an
+// fosyl per grid point, O(n^2) per object) or the FFT-screened scan (real
+// FFTs of about 2(n - 1) points and an error bound per point, O(n log n), then an
 // exact fosyl only at the points of every peak test the bounds cannot rule
 // out). Both give the same lines, bit for bit: every decision and every
 // written number of the screened scan comes from exact fits (docs/EXACTNESS.md).
@@ -18,9 +18,9 @@ enum class GridMethod {
 
 struct GridScanOptions {
   GridMethod method = GridMethod::screened;
-  // Shorter series take the direct scan: below about 200 samples it is as
-  // fast as the screen.
-  std::int32_t min_screened_length = 200;
+  // Shorter series take the direct scan; the screen takes every series of
+  // 4 samples and more, and is the faster from about 20 on.
+  std::int32_t min_screened_length = 4;
 };
 
 // What the scan of one object did, for tests and benchmarks.

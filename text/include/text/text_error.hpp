@@ -3,6 +3,7 @@
 // place (run_program).
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -26,22 +27,33 @@ enum class ErrorKind {
   no_memory,         // the tables of the run could not be given the memory they need
 };
 
-struct TextError : std::runtime_error {
-  ErrorKind kind;
-  int unit;                    // unit number of the failing call
-  std::string file;            // file name, empty for standard input and output
-  int item;                    // position of the variable in the read_free list, from 1
-  std::string os_text;         // the system's text for open and write failures
+// Where an error arose, besides its unit: what the reports show of it.
+struct ErrorPlace {
   const char* operation = "";  // the failing call: "read_free", "open_append", ...
   long line = 0;               // input line of the failure, from 1; 0 when not reading
+  int item = 0;                // position of the variable in the read_free list, from 1
+  int os_error = 0;            // the system's error number (errno) of a refusal, 0 for none
+};
 
-  TextError(ErrorKind kind, int unit, std::string file, int item = 0, std::string os_text = {})
+struct TextError : std::runtime_error {
+  ErrorKind kind;
+  int unit;               // unit number of the failing call
+  std::string file;       // file name, empty for standard input and output
+  int item;               // position of the variable in the read_free list, from 1
+  std::string os_text;    // the system's text for open, read and write failures
+  const char* operation;  // the failing call: "read_free", "open_append", ...
+  long line;              // input line of the failure, from 1; 0 when not reading
+
+  // The one way an error is made: throw TextError(kind, unit, file, {.operation = ..., .line = ...}).
+  TextError(ErrorKind kind, int unit, std::string file, const ErrorPlace& at = {})
       : std::runtime_error("text layer error"),
         kind(kind),
         unit(unit),
         file(std::move(file)),
-        item(item),
-        os_text(std::move(os_text)) {}
+        item(at.item),
+        os_text(at.os_error != 0 ? std::strerror(at.os_error) : ""),
+        operation(at.operation),
+        line(at.line) {}
 };
 
 // A refusal of the program's own (a table or range it cannot serve): the

@@ -121,6 +121,12 @@ class TextLayer {
   // Writes out what standard output holds.
   void flush_console() { flush_stdout(); }
 
+  // Writes out an output file's records when its last write-out was a
+  // second or more ago, as the next record would (a failure is reported
+  // like that of such a timed write-out): for a long computation between
+  // records, so that a finished line does not wait for the next one.
+  void write_out_waiting(int unit);
+
   // The error that stands for an allocation that failed: the unit of the
   // last read or write call, where the run was.
   TextError out_of_memory() const;
