@@ -23,9 +23,9 @@
 namespace suite_bench {
 
 struct BareParse {
-  double sum_h = 0;   // the sum of h over all object lines
-  long objects = 0;   // lines of seven numbers
-  long epochs = 0;    // lines of two numbers
+  double sum_h = 0;  // the sum of h over all object lines
+  long objects = 0;  // lines of seven numbers
+  long epochs = 0;   // lines of two numbers
 };
 
 // Lines of [b, e), which starts at a line start; returns their sums.

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include "progress.hpp"
+#include "spectral/analyse_batches.hpp"
 #include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
 #include "text/program.hpp"
@@ -48,6 +49,44 @@ void write_report(text_layer::TextLayer& io, const ObjectReport& r) {
   }
 }
 
+// A history whose series would not fit in the budget: one pass sets the
+// records aside, then the objects are analysed batch after batch, with the
+// same reads, reports and files as the whole table gives.
+std::int64_t run_in_batches(TextLayer& io, const LineSearchTool& tool, programs::Progress& progress) {
+  const BatchMemory memory = BatchMemory::share(tool.memory);
+  SpilledHistory spilled(1, memory);
+  spill_series_history(io, tool.value, spilled, omp_get_max_threads());
+  const auto epochs = static_cast<std::int64_t>(spilled.times().size());
+  const int threads =
+      threads_within(tool.memory, line_search_workspace_bytes(epochs, 1), omp_get_max_threads());
+  const std::vector<RowBatch> batches =
+      spilled.plan(memory.tables(tool.memory, line_search_workspace_bytes(epochs, threads)), series_row_cost);
+
+  io.open_append(line_unit, tool.line_file);
+  io.write_free(line_unit, {" Nobj  Nf   fx1e6        CCE          C1      amplitud"});
+  io.open_append(report_unit, tool.report_file);
+  std::int32_t written = 0;
+  progress.count("objects", static_cast<long>(spilled.object_of_row().size()));
+  analyse_batches(spilled, batches, threads,
+                  {[&](const SeriesHistory& part, std::int32_t row) { write_object_start(io, part, row); },
+                   [&](const ObjectReport& report) {
+                     write_report(io, report);
+                     progress.advance(++written);
+                   }});
+  io.close_unit(report_unit);
+  io.close_unit(line_unit);
+  return spilled.skipped_records();
+}
+
+// Whether the whole table would take more than the budget.
+bool too_large(const LineSearchTool& tool) {
+  if (tool.memory == 0) return false;
+  // A value and a little more per record; the threads' workspaces as for
+  // a history of 5100 epochs.
+  return needs_batches(tool.memory, estimated_table_bytes(8.1),
+                       line_search_workspace_bytes(5100, omp_get_max_threads()));
+}
+
 }  // namespace
 
 int run_line_search(const LineSearchTool& tool) {
@@ -59,6 +98,10 @@ int run_line_search(const LineSearchTool& tool) {
     io.write_free(text_layer::stdout_unit, {"ESTOY LEYENDO EL orbitas.sal, me cuesta..."});
 
     programs::Progress progress(tool.name, "reading orbitas.sal", programs::Console::lines);
+    if (too_large(tool)) {
+      note_skipped_records(io, tool.name, run_in_batches(io, tool, progress));
+      return;
+    }
     SeriesHistory history;
     load_history(io, tool.value, history, omp_get_max_threads());
     skipped = history.skipped_records;

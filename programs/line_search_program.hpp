@@ -2,6 +2,7 @@
 // the history, one analysis and report per object, and the line table.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "spectral/series_value.hpp"
@@ -13,6 +14,7 @@ struct LineSearchTool {
   std::string_view line_file;    // table of accepted lines, "<name>.sal"
   std::string_view report_file;  // per-object reports, "<name>.det"
   SeriesValue value;             // component of the records analysed
+  std::uint64_t memory = 0;      // bytes the run is to keep within; 0: no limit
 };
 
 // Runs the program; returns its exit status.

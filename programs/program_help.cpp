@@ -1,5 +1,7 @@
 #include "program_help.hpp"
 
+#include "memory_option.hpp"
+
 // Each text says what the program reads, what it writes and where, the units
 // and the exit statuses; the man pages are made from these texts. Lines stay
 // within 80 columns.
@@ -13,6 +15,14 @@ namespace {
   "                       on standard error only when it is a terminal (and\n"      \
   "                       standard output is not that same terminal); files and\n"  \
   "                       pipes receive exactly the output described above.\n"
+
+// The memory budget of the programs that hold a whole history in tables.
+#define SUITE_MEMORY_NOTE                                                           \
+  "Memory: --memory SIZE keeps the run within SIZE bytes (K, M, G: 64M, 8G;\n"      \
+  "default: the physical memory). When the tables would not fit, the objects\n"     \
+  "are analysed in batches, their records set aside in a nameless temporary\n"      \
+  "file in $TMPDIR (else /tmp); what the program writes is the same.\n"             \
+  "\n"
 
 // The accuracy options of driftcurve and pullslope (read in accuracy_options.cpp).
 const OptionSpec slopes_option{"--slopes", "MODE", "forward (default, one-sided) or central differences"};
@@ -99,6 +109,7 @@ const ProgramHelp& eccpeaks_help() {
       "times 1296000 gives arcsec per year); h, C1 and the amplitudes are\n"
       "dimensionless.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"eccpeaks: ...\"\n"
@@ -106,7 +117,7 @@ const ProgramHelp& eccpeaks_help() {
       "     with the unit, the file and the line, then the message), or an\n"
       "     argument the program does not take; lines already written stay\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {}};
+      {memory_option}};
   return help;
 }
 
@@ -138,13 +149,14 @@ const ProgramHelp& incpeaks_help() {
       "times 1296000 gives arcsec per year; a regressing node, s < 0, shows at the\n"
       "frequency |s|); p, C1 and the amplitudes in degrees.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"incpeaks: ...\"\n"
       "  2  an input or file error (a two-line report on standard error), or an\n"
       "     argument the program does not take; lines already written stay\n"
       "\n" SUITE_PROGRESS_NOTE,
-      {}};
+      {memory_option}};
   return help;
 }
 
@@ -320,6 +332,7 @@ const ProgramHelp& properfreq_help() {
       "Threads: --threads, else OMP_NUM_THREADS, else all cores; the files are the\n"
       "same whatever the count.\n"
       "\n"
+      SUITE_MEMORY_NOTE
       "Exit status:\n"
       "  0  normal end\n"
       "  1  the program's own refusal, with a message \"properfreq: ...\"\n"
@@ -331,7 +344,8 @@ const ProgramHelp& properfreq_help() {
        {"--years-per-unit", "Y", "the history's time unit in years (default 1)"},
        {"--tolerance", "X", "naming tolerance in arcsec/yr (default 0.05)"},
        {"--threshold", "R", "stop below R times the first term (default 0.001)"},
-       {"--max-terms", "N", "terms per signal at most (default 10)"}}};
+       {"--max-terms", "N", "terms per signal at most (default 10)"},
+       memory_option}};
   return help;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "memory_option.hpp"
 #include "program_help.hpp"
 #include "progress.hpp"
 #include "proper/properfreq_run.hpp"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
       !take(o, "--max-terms", s.options.analysis.max_terms, 1, 100))
     return 2;
   s.fundamentals_file = o.value("--frequencies");
+  const auto memory = programs::memory_budget(programs::properfreq_help(), o);
+  if (!memory) return 2;
+  s.memory = *memory;
   const auto team = programs::size_thread_runtime("properfreq", s.threads);
   if (team.exit_status) return *team.exit_status;
   s.threads = team.threads;

@@ -247,3 +247,39 @@ TEST(NormalMatrix, ClosedFormAgreesWithThePlainSums) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free amplitude that swells and shrinks over the span (as (10) Hygiea's
+// does on a real history, here by 30 %): after the joint fit the residual's
+// strongest peak sits at the free frequency again. That repeated candidate
+// must not end the search: the weak forced term at 10 % is still found.
+TEST(RealLikeSignals, RepeatedCandidateDoesNotEndTheSearch) {
+  const int n = 5001;
+  const double dt = 1000.0, span = (n - 1) * dt;
+  ComplexSignal s;
+  const double f_free = 129.7 / 1296000.0, f_a = 4.257 / 1296000.0, f_b = 28.245 / 1296000.0;
+  for (int k = 0; k < n; ++k) {
+    const double t = k * dt, u = (t - 0.5 * span) / span;
+    const double swell = 0.11 + 0.04 * std::cos(3.141592653589793 * u);
+    const std::complex<double> v = swell * std::polar(1.0, two_pi * f_free * t) +
+                                   0.029 * std::polar(1.0, two_pi * f_a * t + 1.0) +
+                                   0.013 * std::polar(1.0, two_pi * f_b * t + 2.0);
+    s.t.push_back(t);
+    s.value.push_back(v);
+    s.index.push_back(k);
+  }
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  proper::AnalysisWorkspace ws;
+  const std::vector<Term> found = proper::analyse_signal(f, proper::AnalysisOptions{}, ws);
+  bool weak = false;
+  for (std::size_t a = 0; a < found.size(); ++a) {
+    weak = weak || std::abs(found[a].omega / two_pi - f_b) < 0.05 / span;
+    for (std::size_t b = 0; b < a; ++b)  // nor a split pair in its place
+      EXPECT_GE(std::abs(found[a].omega - found[b].omega) * span / two_pi, 0.5) << a << " " << b;
+  }
+  EXPECT_GE(found.size(), 3u);
+  EXPECT_TRUE(weak);
+}
+
+}  // namespace

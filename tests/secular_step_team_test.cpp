@@ -1,7 +1,10 @@
 // The step team of driftcurve's step loop: every item of every step runs
 // exactly once and the step returns only when all are done, on every thread
-// count; a helper held up inside an item (here made to sleep) delays only
-// its own item, and helpers that sleep between steps are woken by the next.
+// count and with step sizes that change from step to step (a worker late
+// for one step must not take an item of the next: found by ThreadSanitizer,
+// which this file runs clean under); a worker held up inside an item (here
+// made to sleep) delays only its own item, and workers that sleep between
+// steps are woken by the next.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,11 +32,19 @@ TEST(StepTeam, EveryItemOnceAndAllDoneOnReturn) {
   }
 }
 
-TEST(StepTeam, SlowItemsAndSleepingHelpers) {
+// More items than one hand-out counts are run in parts, each once.
+TEST(StepTeam, ManyItems) {
+  StepTeam team(4);
+  std::vector<std::atomic<int>> ran(150000);
+  team.run(150000, [&](int k) { ran[k].fetch_add(1); });
+  for (std::size_t k = 0; k < ran.size(); ++k) ASSERT_EQ(ran[k].load(), 1) << k;
+}
+
+TEST(StepTeam, SlowItemsAndSleepingWorkers) {
   StepTeam team(4);
   std::atomic<long> sum{0};
   for (int step = 0; step < 5; ++step) {
-    // Long enough between steps that the helpers go to sleep.
+    // Long enough between steps that the workers go to sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     team.run(8, [&](int k) {
       if (k == 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -153,8 +153,11 @@ TEST(Fosyl, ZeroFrequencyIsSingular) {
   EXPECT_FALSE(std::isfinite(r.C));
 }
 
-// fosyl takes cosine and sine from one sincos call; that is only right while
-// it gives the bits of separate sin and cos calls.
+// fosyl takes cosine and sine from one sincos call (the library's pair, in
+// lanes or not), which gives the bits of separate sin and cos calls on
+// these arguments; at a few in the cofunction range (+-0x1.ad1fb54442d18p+0
+// among them) the pair's sine is an ulp from sin's, and the fit has always
+// taken the pair's.
 TEST(Fosyl, SincosMatchesSeparateCalls) {
   double (*volatile sin_fn)(double) = ::sin;
   double (*volatile cos_fn)(double) = ::cos;

@@ -2,6 +2,7 @@
 
 #include "proper/analyse_objects.hpp"
 #include "proper/proper_history.hpp"
+#include "properfreq_batches.hpp"
 #include "properfreq_tables.hpp"
 #include "spectral/load_history.hpp"
 
@@ -11,6 +12,13 @@ void run_properfreq(text_layer::TextLayer& io, const ProperfreqSettings& setting
                     const RunProgress& progress) {
   ProperOptions options = settings.options;
   if (settings.fundamentals_file) options.fundamentals = read_fundamentals_file(*settings.fundamentals_file);
+
+  if (properfreq_needs_batches(settings.memory, settings.threads)) {
+    const BatchedResults batched = analyse_in_batches(io, settings.memory, options, settings.threads, progress);
+    write_properfreq_tables(io, batched.results, options.fundamentals);
+    spectral::note_skipped_records(io, properfreq_name, batched.skipped_records);
+    return;
+  }
 
   ProperHistory history;
   spectral::load_history(io, history);

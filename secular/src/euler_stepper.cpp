@@ -1,4 +1,4 @@
-// The specified method: explicit Euler steps of e, i, N and P with the
+// The program's own method: explicit Euler steps of e, i, N and P with the
 // rates of the step before, N and P wrapped once per step.
 #include <cmath>
 #include <string>
@@ -90,12 +90,10 @@ class EulerStepper final : public DriftStepper {
         central_mass_(input.central_mass),
         dt_(input.dt),
         body_{input.body.a, input.body.e, input.body.i, input.body.N, input.body.P},
-        // The forward slopes' one double sum per step runs on a team kept
-        // for the run; the central slopes' two passes take the sum's own
-        // threads.
-        team_(central_slopes ? 1
-                             : threads_for_step(static_cast<long>(body_copies) * planets.rings().np * ns * ns,
-                                                default_sum_threads())) {}
+        // The double sums of the steps (one pass of five rings, two with
+        // central slopes) run on a team kept for the run.
+        team_(threads_for_step(static_cast<long>(body_copies) * planets.rings().np * ns * ns,
+                               default_sum_threads())) {}
 
   DriftLine line_at(double t, long step) override {
     if (step > 1) refuse_non_finite_rates(rates_, previous_, step, t);
@@ -111,7 +109,7 @@ class EulerStepper final : public DriftStepper {
       const CentralSteps steps = central_steps(nominal);
       CentralTables tables;
       flag = evaluate_central(central_copies(nominal, steps), central_copy_name, planets.mass, np, ns,
-                              planets.hill_radius, step_context(step, t), samples_, tables);
+                              planets.hill_radius, step_context(step, t), samples_, tables, &team_);
       R_ = tables.plus;
       slopes = central_slopes(tables, steps, np);
     } else {

@@ -15,12 +15,12 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// How long a helper spins for the next step before it sleeps: about the
+// How long a worker spins for the next step before it sleeps: about the
 // serial part of a driftcurve step (its sums in order, the rates and the
-// line), so that on a quiet machine the helpers are awake when the next step
+// line), so that on a quiet machine the workers are awake when the next step
 // comes, and on a busy one they give their core back soon. A user who asks
 // the thread runtime for active waiting (OMP_WAIT_POLICY=active) gets
-// helpers that spin for a second.
+// workers that spin for a second.
 std::chrono::microseconds spin_time() {
   const char* policy = std::getenv("OMP_WAIT_POLICY");
   const bool active = policy != nullptr && (std::strcmp(policy, "active") == 0 || std::strcmp(policy, "ACTIVE") == 0);
@@ -54,7 +54,7 @@ StepTeam::StepTeam(int threads) {
   // Where the system makes fewer threads than asked (a limit on processes
   // or address space), the team is the threads it made.
   try {
-    for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { helper_loop(); });
+    for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { worker_loop(); });
   } catch (const std::system_error&) {
   }
 }
@@ -63,20 +63,34 @@ StepTeam::~StepTeam() {
   stop_.store(true);
   generation_.fetch_add(1);
   generation_.notify_all();
-  for (auto& h : helpers_) h.join();
+  for (auto& h : workers_) h.join();
 }
+
+namespace {
+
+// The ticket of a step: its generation, its item count and the next item,
+// read and exchanged together so that a worker late for one step can
+// neither take an item of the next nor count it against the wrong total.
+constexpr std::uint64_t ticket_of(std::uint32_t generation, int items) {
+  return static_cast<std::uint64_t>(generation) << 32 | static_cast<std::uint64_t>(items) << 16;
+}
+std::uint32_t generation_of(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32); }
+int items_of(std::uint64_t t) { return static_cast<int>((t >> 16) & 0xffff); }
+int next_of(std::uint64_t t) { return static_cast<int>(t & 0xffff); }
+
+constexpr int max_items_per_run = 0xffff;
+
+}  // namespace
 
 void StepTeam::take_items(std::uint32_t generation) {
   std::uint64_t t = ticket_.load(std::memory_order_acquire);
   for (;;) {
-    if (static_cast<std::uint32_t>(t >> 32) != generation) return;
-    const auto k = static_cast<std::uint32_t>(t);
-    const int items = items_.load(std::memory_order_relaxed);
-    if (k >= static_cast<std::uint32_t>(items)) return;
-    // The generation in the ticket makes a late helper's exchange fail.
+    if (generation_of(t) != generation) return;
+    const int k = next_of(t), items = items_of(t);
+    if (k >= items) return;
     if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
-    (*item_)(static_cast<int>(k));
+    (*item_)(k);
     // Sequentially consistent with main_waiting_: either the caller sees
     // the count or this thread sees it waiting.
     if (done_.fetch_add(1) + 1 == items && main_waiting_.load()) done_.notify_one();
@@ -84,12 +98,16 @@ void StepTeam::take_items(std::uint32_t generation) {
   }
 }
 
-void StepTeam::helper_loop() {
+void StepTeam::worker_loop() {
   std::uint32_t seen = 0;
   for (;;) {
     std::uint32_t g = generation_.load(std::memory_order_acquire);
     if (g == seen) {
-      const auto until = clock::now() + spin_for;
+      // Spinning only pays where the caller's last gap between steps fitted
+      // in it; a longer gap (the caller preempted on a busy machine) would
+      // only take the core from the caller.
+      const auto until =
+          clock::now() + (spin_workers_.load(std::memory_order_relaxed) ? spin_for : clock::duration{});
       while ((g = generation_.load(std::memory_order_acquire)) == seen && clock::now() < until) relax();
       while (g == seen) {
         sleeping_.fetch_add(1);  // before the wait checks the generation again
@@ -106,26 +124,37 @@ void StepTeam::helper_loop() {
 
 void StepTeam::run(int items, const std::function<void(int)>& item) {
   if (items <= 0) return;
-  if (helpers_.empty()) {
+  if (workers_.empty()) {
     for (int k = 0; k < items; ++k) item(k);
     return;
   }
-  items_.store(items, std::memory_order_relaxed);
+  if (items > max_items_per_run) {  // in parts that the ticket can count
+    for (int first = 0; first < items; first += max_items_per_run) {
+      const int n = items - first < max_items_per_run ? items - first : max_items_per_run;
+      run(n, [&item, first](int k) { item(first + k); });
+    }
+    return;
+  }
+  const auto start = clock::now();
+  spin_workers_.store(start - returned_at_ < spin_for, std::memory_order_relaxed);
   item_ = &item;
   done_.store(0, std::memory_order_relaxed);
   const std::uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
-  ticket_.store(static_cast<std::uint64_t>(g) << 32, std::memory_order_release);
+  ticket_.store(ticket_of(g, items), std::memory_order_release);
   generation_.store(g);
   if (sleeping_.load() > 0) generation_.notify_all();
   take_items(g);
-  // The items still in hand of helpers: spin a little, then sleep.
-  const auto until = clock::now() + spin_for;
+  // The items still in hand of workers: spin a little (on a quiet machine),
+  // then sleep, leaving the core to a worker that the system preempted.
+  const auto until =
+      clock::now() + (spin_workers_.load(std::memory_order_relaxed) ? spin_for : clock::duration{});
   while (done_.load(std::memory_order_acquire) < items && clock::now() < until) relax();
   for (int d; (d = done_.load()) < items;) {
     main_waiting_.store(true);
     if (done_.load() == d) done_.wait(d);
     main_waiting_.store(false);
   }
+  returned_at_ = clock::now();
 }
 
 }  // namespace secular

@@ -47,22 +47,25 @@ void chirp_table(long double beta, int count, std::vector<double>& re, std::vect
   }
 }
 
-// The full DFT (FFTW's sign) of re + i im, both of length M, into (yr, yi),
-// from two real FFTs.
-void complex_dft(const ChirpPlan& p, double* re, double* im, double* yr, double* yi) {
+// The DFT (FFTW's sign) of re + i im, both of length M, at k < count into
+// (yr, yi), from two real FFTs: R_k + i I_k, the bins past M / 2 the
+// conjugates of their mirrors.
+void complex_dft(const ChirpPlan& p, double* re, double* im, int count, double* yr, double* yi) {
   const fftw_plan plan = real_forward_plan(p.M);
   fftw_execute_dft_r2c(plan, re, p.out_re.get());
   fftw_execute_dft_r2c(plan, im, p.out_im.get());
   const fftw_complex* R = p.out_re.get();
   const fftw_complex* I = p.out_im.get();
   const int half = p.M / 2;
-  for (int k = 0; k < p.M; ++k) {
-    // R_k + i I_k, the bins past M / 2 the conjugates of their mirrors.
-    const bool low = k <= half;
-    const int at = low ? k : p.M - k;
-    const double s = low ? 1.0 : -1.0;
-    yr[k] = R[at][0] - s * I[at][1];
-    yi[k] = s * R[at][1] + I[at][0];
+  const int low_end = std::min(count, half + 1);
+  for (int k = 0; k < low_end; ++k) {
+    yr[k] = R[k][0] - I[k][1];
+    yi[k] = R[k][1] + I[k][0];
+  }
+  for (int k = half + 1; k < count; ++k) {
+    const int at = p.M - k;
+    yr[k] = R[at][0] + I[at][1];
+    yi[k] = I[at][0] - R[at][1];
   }
 }
 
@@ -99,7 +102,7 @@ void make_chirp_plan(ChirpPlan& p, int n, int K, long double beta) {
     gr[at] = p.chirp_re[q];
     gi[at] = -p.chirp_im[q];
   }
-  complex_dft(p, gr, gi, p.g_re.data(), p.g_im.data());
+  complex_dft(p, gr, gi, M, p.g_re.data(), p.g_im.data());
   double g_max = 0;
   for (int k = 0; k < M; ++k) g_max = std::max(g_max, std::hypot(p.g_re[k], p.g_im[k]));
   p.g_max = g_max;
@@ -118,7 +121,7 @@ void chirp_transform(ChirpPlan& p, const double* x, fftw_complex* out) {
   std::fill(ai + p.n, ai + M, 0.0);
   double* yr = p.y_re.data();
   double* yi = p.y_im.data();
-  complex_dft(p, ar, ai, yr, yi);
+  complex_dft(p, ar, ai, M, yr, yi);
   // Times the filter's spectrum; then the inverse as the conjugate of the
   // forward DFT of the conjugate, over M.
   for (int k = 0; k < M; ++k) {
@@ -127,7 +130,7 @@ void chirp_transform(ChirpPlan& p, const double* x, fftw_complex* out) {
     ar[k] = r;
     ai[k] = -i;
   }
-  complex_dft(p, ar, ai, yr, yi);
+  complex_dft(p, ar, ai, p.K, yr, yi);
   // c_m = conj(DFT)_m / M; C(m) = exp(i pi beta m^2) c_m; out = conj(C(m)).
   const double inv_M = 1.0 / M;
   for (int m = 0; m < p.K; ++m) {

@@ -1,5 +1,7 @@
 #include "fft_screen.hpp"
 
+#include "screen_bound.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,17 +11,12 @@ namespace spectral {
 
 namespace {
 
-constexpr double u = 0x1p-53;             // unit roundoff of double
-constexpr long double u_ld = 0x1p-63L;    // of long double (x87, 64 bits), with a factor 2 to spare
-constexpr double pi = 3.141592653589793;  // the bounds below carry a margin for its rounding
-constexpr double inf = std::numeric_limits<double>::infinity();
+using namespace screen_bound;
 
-// Measured, not proven; kept generous (tests check them with a wide margin):
+// Measured, not proven; kept generous (tests check it with a wide margin):
 // FFTW's error per output component in units of u log2(L) ||x||_2 (measured
-// below 1 for every length tried), and glibc's sine and cosine error in
-// units of u (below 1.08 ulp, and an ulp of a value below 1 is at most u).
+// below 1 for every length tried).
 constexpr double fft_error_units = 16.0;
-constexpr double sincos_error_units = 2.0;
 // Epochs further than this (in phase at the highest grid frequency) from the
 // ideal grid take the direct scan; beyond taylor_phase the deviations enter
 // the sums by Taylor terms, below it only the bounds. The Taylor series is
@@ -29,176 +26,11 @@ constexpr double sincos_error_units = 2.0;
 constexpr double max_phase_deviation = 1.0;
 constexpr double taylor_phase = 1e-7;
 constexpr double taylor_remainder = 1e-15;
+// The chirp transform's own error is some hundred times the FFT's (its
+// filter's spectrum reaches about sqrt(n)): its series are cut where the
+// remainder falls below a hundredth of that.
+constexpr double chirp_taylor_remainder = 1e-13;
 constexpr int max_taylor_orders = 24;
-// Every bound is doubled, against what the analysis below may have missed.
-constexpr double bound_safety = 2.0;
-// A bounding quantity formed in floating point (or with the rounded pi) is
-// taken a hundredth larger, against its own roundings.
-constexpr double bound_margin = 1.01;
-// A magnitude from a rounded square root or product of a few roundings.
-constexpr double root_margin = 1 + 2 * u;
-// A bounding quantity of a few roundings, taken larger by far more than
-// they can move it.
-constexpr double rounding_margin = 1 + 1e-12;
-
-// gamma_m = m u / (1 - m u), Higham's bound for m roundings in a row.
-double gamma_of(double m) { return m * u / (1 - m * u); }
-
-// A quantity of the direct scan's Cramer solve: m bounds the magnitude of its
-// exact value on the ideal sums, e bounds the distance of the direct scan's
-// computed value from that exact value. Sums and products take the worst
-// case of both plus one rounding.
-struct Bounded {
-  double m, e;
-};
-Bounded operator*(Bounded a, Bounded b) {
-  return {a.m * b.m, a.m * b.e + b.m * a.e + a.e * b.e + u * (a.m + a.e) * (b.m + b.e)};
-}
-Bounded operator+(Bounded a, Bounded b) { return {a.m + b.m, a.e + b.e + u * (a.m + a.e + b.m + b.e)}; }
-Bounded operator-(Bounded a, Bounded b) { return a + b; }
-
-// Error of the quotient num / D rounded, for |exact quotient| <= q and
-// |exact D| - D.e >= d_low > 0.
-double quotient_error(Bounded num, double q, double d_e, double d_low) {
-  const double e = (num.e + q * d_e) / d_low;
-  return e + u * (q + e);
-}
-
-// What the bound at one grid point depends on. The bound grows with each of
-// these but l_min and d_abs, with which it falls.
-struct PointTerms {
-  double rho_c = 0;    // |(Sc, Ss)| of the model, bounded
-  double vn = 0;       // |(B, C)| estimated
-  double zn = 0;       // |(z1, z2)| estimated
-  double h_sum = 0;    // |H11| + |H22| + 2 |H12|
-  double l_min = 0;    // smaller eigenvalue of H
-  double d_abs = 0;    // |det H|
-  double est_abs = 0;  // |estimate|
-  double fk = 0;       // |f_k|
-};
-
-struct ObjectTerms {
-  std::int32_t n = 0;
-  double W = 0, W_err = 0, w_minus_1 = 0, w_minus_1_signed = 0;  // weight sum
-  double e_fw = 0, dz = 0;                                       // FFT errors of the weight sums, of z
-  double y_abs = 0, vm_abs = 0, var = 0;
-  double dev_max = 0, t_max = 0;  // epochs' deviation from the ideal grid, largest |t|
-  double grid_ratio = 1;          // 2 (n - 1) / L, L the FFT length (1 for equally spaced epochs)
-};
-
-// Points whose smaller eigenvalue of H is below this share of the weight
-// sum get a bound of their own.
-constexpr double regular_eigenvalue = 0.05;
-
-// The bound on |direct CCE - estimate| at a grid point: the estimate's
-// distance from the exact value on the model sums (FFT error, propagated by
-// the identity z'H'^-1 z' - z'H^-1 z = 2 dz.v - v'dH v + r'H'^-1 r with
-// r = dz - dH v) plus the direct scan's distance from the same value.
-double point_bound(const PointTerms& p, const ObjectTerms& o) {
-  const double W = o.W;
-  const double e_fw = o.e_fw, dz = o.dz;
-  // Each entry of H from the FFT and the weight sum, and the rounding of H,
-  // its eigenvalues and determinant, as a perturbation of H.
-  const double eps_H =
-      e_fw / 2 + (2 * p.rho_c + e_fw) * e_fw + o.W_err + 8 * u * (W + p.rho_c * p.rho_c + p.h_sum);
-  const double eta = 2 * eps_H;
-  const double gap = p.l_min - eta;
-  const double e_det = p.h_sum * eps_H + 3 * eps_H * eps_H + 8 * u * p.h_sum * p.h_sum;
-  if (!(gap > 0) || !(p.d_abs - e_det > 0)) return inf;
-  const double r = dz + eta * p.vn;
-  const double own = 16 * u * (p.h_sum * p.zn * p.zn + p.zn * p.vn * p.h_sum * p.h_sum) / p.d_abs;
-  const double dF = 2 * p.vn * dz + eta * p.vn * p.vn + r * r / gap + own;
-  const double vb =
-      (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * rounding_margin;  // |(B, C)| of the model
-  const double dA = p.rho_c * (r / gap) + e_fw * vb;
-  const double A_abs = o.vm_abs + p.rho_c * p.vn;
-  const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
-
-  // The direct scan's distance from the same exact value, in four steps.
-  // (i) Its cosines and sines differ from those of the model angles, per
-  // sample, by the epoch's deviation from the ideal grid, the rounding of
-  // f_k (k df (1 + u) over up to (n - 1)^2 / L turns), its own angle (two
-  // products and the remainder by the rounded 2 pi: 3u of the angle) and
-  // the sine-cosine error. The exact CCE on the sums of its own values s'
-  // then differs from the model's by the same identity as above.
-  const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
-  const double e = 2 * pi * p.fk * o.dev_max * bound_margin + pi * (o.n - 1) * u * bound_margin * o.grid_ratio +
-                   3 * u * 2 * pi * o.t_max * p.fk * bound_margin + sincos_error_units * u;
-  const double dS1 = W * e, dS2 = W * (2 * e + e * e), dSy = o.y_abs * e;  // sums of c, of c^2, of y c
-  const double dz_i = std::sqrt(2.0) * (dSy + o.vm_abs * dS1);
-  const double eta_i = 2 * (dS2 + (2 * p.rho_c + dS1) * dS1);
-  const double gap_i = gap - eta_i;  // smaller eigenvalue of H', at least
-  if (!(gap_i > 0)) return inf;
-  const double r_i = dz_i + eta_i * vb;
-  const double dF_i = 2 * vb * dz_i + eta_i * vb * vb + r_i * r_i / gap_i;
-  const double vb1 = vb + r_i / gap_i;       // |(B', C')|
-  const double rho1 = p.rho_c + dS1;         // |(Sc', Ss')|
-  const double Ab1 = o.vm_abs + rho1 * vb1;  // |A'|
-  const double dA_i = p.rho_c * (r_i / gap_i) + dS1 * vb1 * std::sqrt(2.0);
-  const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
-  const double E_i = dF_i + o.w_minus_1 * (2 * Ab * dA_i + dA_i * dA_i);
-
-  // (ii) Its sums carry the summation errors sigma; the exact solution p~
-  // of its system on them, put into the model sum over its own values,
-  // moves Q by 2 p'(sigma_b - sigma_M p~) + 2 (W - 1) A' dA + dp' M_W dp,
-  // with |dp| <= ||M_1^-1|| (|sigma_b| + ||sigma_M|| |p~|) and
-  // ||M_1^-1|| <= (1 + |(Sc, Ss)|)^2 max(1, 1 / l_min(H)).
-  const double sig1 = g_n * W * (1 + e), sig2 = g_n1 * W * (1 + e) * (1 + e), sigy = g_n * o.y_abs * (1 + e);
-  const double inv_M1 = (1 + rho1) * (1 + rho1) * std::max(1.0, 1 / gap_i);
-  const double p_abs = Ab1 + vb1;
-  const double sig_M = 2 * sig1 + 2 * sig2;
-  const double dp_ii = inv_M1 * (std::sqrt(2.0) * sigy + sig_M * p_abs) * (1 + 1e-6);
-  const double vb2 = vb1 + dp_ii, Ab2 = Ab1 + dp_ii;  // |(B~, C~)|, |A~|
-  const double E_ii = 2 * (std::sqrt(2.0) * vb1 * sigy + sig1 * std::sqrt(2.0) * (Ab1 * vb2 + vb1 * Ab2) +
-                           2 * sig2 * vb1 * vb2) +
-                      2 * o.w_minus_1 * Ab2 * dp_ii + 3 * W * dp_ii * dp_ii;
-
-  // (iii) Its Cramer solve in floating point, fosyl's order, on its sums
-  // (inputs exact, only the roundings): a running error bound.
-  const double rho2 = rho1 + sig1;
-  const double zy = o.vm_abs * rho2 + p.zn + dz + dz_i + sigy * std::sqrt(2.0);  // |(Syc, Sys)|, each
-  const Bounded bSc{rho2, 0}, bSs{rho2, 0};
-  const Bounded bScc{W * (1 + 3 * e) + sig2, 0}, bSss{W * (1 + 3 * e) + sig2, 0},
-      bScs{W * (0.5 + 2 * e) + sig2, 0};
-  const Bounded bSyc{zy, 0}, bSys{zy, 0};
-  const Bounded bvm{o.vm_abs, 0};
-  const Bounded M1 = bScc * bSss - bScs * bScs;
-  const Bounded M2 = bSc * bSss - bScs * bSs;
-  const Bounded M3 = bSc * bScs - bScc * bSs;
-  const Bounded D = (M1 - bSc * M2) + bSs * M3;
-  const Bounded N1 = bSyc * bSss - bScs * bSys;
-  const Bounded N2 = bSyc * bScs - bScc * bSys;
-  const Bounded P1 = bSc * bSys - bSyc * bSs;
-  const Bounded numA = (bvm * M1 - bSc * N1) + bSs * N2;
-  const Bounded numB = (N1 - bvm * M2) + bSs * P1;
-  const Bounded numC = ((bScc * bSys - bSyc * bScs) - bSc * P1) + bvm * M3;
-  // The exact D on its sums is the determinant of their H, at least the
-  // square of its smaller eigenvalue.
-  const double sig_H = 2 * (sig2 + (2 * rho2 + sig1) * sig1);
-  const double l_d = gap_i - sig_H;
-  const double d_low = (l_d > 0 ? l_d * l_d : 0) - D.e;
-  if (!(d_low > 0)) return inf;
-  const double Ae = quotient_error(numA, Ab2, D.e, d_low);
-  const double Be = quotient_error(numB, vb2, D.e, d_low);
-  const double Ce = quotient_error(numC, vb2, D.e, d_low);
-  const double dp_iii = Ae + Be + Ce;
-  const double E_iii = 2 * (Ae * o.vm_abs + (Be + Ce) * zy) + 2 * dp_iii * (3 * dp_ii + o.w_minus_1 * Ab2) +
-                       3 * W * dp_iii * dp_iii;
-
-  // (iv) Its model sum: m_j = (A + B c_j) + C s_j rounded twice, squared,
-  // weighted and summed in order; then Q - vm^2 and the division by var.
-  const double mb = Ab2 + Ae + std::sqrt(2.0) * (vb2 + Be + Ce);  // |m_j|
-  const double dm = g_2 * (Ab2 + Ae + 2 * (vb2 + Be + Ce));
-  const double E_iv = 2 * dm * W * mb + W * dm * dm + g_n1 * W * (mb + dm) * (mb + dm);
-  const double Qm = W * (mb + dm) * (mb + dm);
-  const double vm2 = o.vm_abs * o.vm_abs;
-  const double num_e = E_i + E_ii + E_iii + E_iv;
-  const double E_dir =
-      (num_e + u * vm2 + u * (Qm + vm2 * (1 + u))) / o.var + u * (p.est_abs + E_fft + num_e / o.var) * 2;
-
-  const double bound = bound_safety * (E_fft + E_dir);
-  return std::isfinite(bound) ? bound : inf;
-}
 
 }  // namespace
 
@@ -287,14 +119,14 @@ bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
 }
 
 // The orders of a Taylor series in phases up to `phase` whose remainder
-// falls below taylor_remainder, and that remainder; false past
+// falls below limit, and that remainder; false past
 // max_taylor_orders.
-bool orders_for(double phase, int& orders, double& remainder) {
+bool orders_for(double phase, int& orders, double& remainder, double limit = taylor_remainder) {
   double term = phase;  // phase^(m + 1) / (m + 1)!
   orders = 1;
   for (;;) {
     term *= phase / (orders + 1);
-    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
+    if (term / (1 - phase / (orders + 2)) <= limit) break;
     if (++orders > max_taylor_orders) return false;
   }
   remainder = term / (1 - phase / (orders + 2)) * bound_margin;
@@ -317,6 +149,90 @@ double fft_cost(int L) {
   return cost;
 }
 
+// The epochs' deviations' range about t_0 + j step (t_0 the first epoch).
+void deviation_range(const double* t, std::int32_t n, long double step, long double& low, long double& high) {
+  low = 0, high = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
+    low = std::min(low, e);
+    high = std::max(high, e);
+  }
+}
+
+// The ideal epochs t_0 + j Delta that the sums are taken on: a DFT of
+// length L with Delta = 1 / (L df) exactly, so that f_k (t_0 + j Delta) =
+// f_k t_0 + k j / L up to the rounding of f_k; or the chirp transform at
+// Delta = beta / df for any beta.
+struct IdealGrid {
+  int fft_length = 0;  // L; 0 for the chirp
+  bool chirp = false;
+  long double beta = 0;
+};
+
+// The step is fitted to all epochs (least squares), L is the length next to
+// 1 / (step df) that costs least (2 (n - 1) for equally spaced epochs), and
+// t_0 later centres the deviations (half their range). So epochs jittered
+// about a regular grid stay within their jitter and half a bin's drift,
+// where a step taken from the first two epochs would let its error grow
+// with j; where every length leaves a drift that needs Taylor terms, the
+// chirp transform at the fitted step may cost less.
+IdealGrid ideal_grid(const double* t, std::int32_t n, double df) {
+  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
+  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
+  t_mean /= n;
+  long double sjt = 0, sjj = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double dj = j - j_mean;
+    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
+    sjj += dj * dj;
+  }
+  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  // Of the lengths next to the fitted one, the one whose FFTs cost least:
+  // every Taylor order of the values costs an FFT per object, and FFTs of
+  // lengths with large prime factors cost several times those of smooth
+  // ones; a length further off leaves more drift, so more orders.
+  const int regular_length = 2 * (n - 1);
+  IdealGrid g;
+  g.fft_length = regular_length;
+  if (!(std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2))
+    return g;
+  const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  const double f_max = std::fabs(df) * (n - 1) * root_margin;
+  double best = inf, best_theta = 0;
+  for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    long double low, high;
+    deviation_range(t, n, 1.0L / (static_cast<long double>(candidate) * df), low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
+      continue;
+    const double cost = (orders + 1) * fft_cost(candidate);
+    if (cost < best) best = cost, best_theta = theta, g.fft_length = candidate;
+  }
+  // The chirp transform's deviations are the epochs' own scatter, without
+  // the drift of a rounded length, at four real FFTs of a smooth length per
+  // order.
+  if (best_theta > taylor_phase || best == inf) {
+    const long double beta = (sjt / sjj) * df;
+    long double low, high;
+    deviation_range(t, n, beta / df, low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (std::isfinite(theta) && theta <= max_phase_deviation &&
+        (theta <= taylor_phase || orders_for(theta, orders, remainder, chirp_taylor_remainder))) {
+      const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
+      if (cost < best) {
+        g.chirp = true;
+        g.beta = beta;
+        g.fft_length = 0;
+      }
+    }
+  }
+  return g;
+}
+
 // Phase 2: what depends only on the epochs and the weights: the epochs'
 // deviations from the ideal grid and the weight sums. Objects of one
 // history mostly share their epochs and so their weights: these are kept
@@ -334,85 +250,18 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
       std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (same_weights) return wt;
   wt.points = 0;
-  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so that
-  // f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k, and
-  // the sums are those of a DFT of length L. The step is fitted to all
-  // epochs (least squares), L is the length nearest 1 / (step df): 2 (n - 1)
-  // for equally spaced epochs; t_0 centres the deviations (half their
-  // range). So epochs jittered about a regular grid stay within their jitter
-  // and half a bin's drift, where a step taken from the first two epochs
-  // would let its error grow with j.
-  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
-  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
-  t_mean /= n;
-  long double sjt = 0, sjj = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double dj = j - j_mean;
-    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
-    sjj += dj * dj;
-  }
-  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
-  // The deviations' range about the ideal epochs of a step.
-  auto deviation_range = [&](long double step, long double& low, long double& high) {
-    low = 0, high = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-      const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
-      low = std::min(low, e);
-      high = std::max(high, e);
-    }
-  };
-  // Of the lengths next to the fitted one, the one whose FFTs cost least:
-  // every Taylor order of the values costs an FFT per object, and FFTs of
-  // lengths with large prime factors cost several times those of smooth
-  // ones; a length further off leaves more drift, so more orders.
-  const int regular_length = 2 * (n - 1);
-  int L = regular_length;
-  bool chirp = false;
-  long double chirp_beta = 0;
-  if (std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2) {
-    const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
-    const double f_max = std::fabs(df) * (n - 1) * root_margin;
-    double best = inf, best_theta = 0;
-    for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
-      long double low, high;
-      deviation_range(1.0L / (static_cast<long double>(candidate) * df), low, high);
-      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
-      int orders = 0;
-      double remainder = 0;
-      if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
-        continue;
-      const double cost = (orders + 1) * fft_cost(candidate);
-      if (cost < best) best = cost, best_theta = theta, L = candidate;
-    }
-    // Where the DFT lengths leave Taylor terms, the chirp transform at the
-    // fitted step itself may cost less: its deviations are the epochs' own
-    // scatter, without the drift of a rounded length, at four real FFTs of
-    // a smooth length per order.
-    if (best_theta > taylor_phase || best == inf) {
-      const long double beta = (sjt / sjj) * df;
-      long double low, high;
-      deviation_range(beta / df, low, high);
-      const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
-      int orders = 0;
-      double remainder = 0;
-      if (std::isfinite(theta) && theta <= max_phase_deviation &&
-          (theta <= taylor_phase || orders_for(theta, orders, remainder))) {
-        const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
-        if (cost < best) {
-          chirp = true;
-          chirp_beta = beta;
-        }
-      }
-    }
-  }
+  const IdealGrid ideal = ideal_grid(t, n, df);
+  const bool chirp = ideal.chirp;
+  const long double chirp_beta = ideal.beta;
+  const int L = ideal.fft_length;
   wt.chirp = chirp;
   wt.beta = chirp_beta;
-  wt.fft_length = chirp ? 0 : L;
+  wt.fft_length = L;
   const long double delta = chirp ? chirp_beta / df : 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
   long double e_low, e_high;
-  deviation_range(delta, e_low, e_high);
+  deviation_range(t, n, delta, e_low, e_high);
   const long double centre = (e_low + e_high) / 2;
   for (std::int32_t j = 0; j < n; ++j) {
     const long double d =
@@ -469,8 +318,9 @@ bool taylor_terms(const ScanGrid& grid, const WeightTerms& wt, TaylorTerms& tt) 
   // The weights' sums take the angles at twice the grid frequency (the
   // squared sums), the values' sums at the grid frequency.
   if (theta > taylor_phase) {
-    if (!orders_for(2 * theta, tt.orders, tt.remainder)) return false;
-    if (!orders_for(theta, tt.value_orders, tt.value_remainder)) return false;
+    const double limit = wt.chirp ? chirp_taylor_remainder : taylor_remainder;
+    if (!orders_for(2 * theta, tt.orders, tt.remainder, limit)) return false;
+    if (!orders_for(theta, tt.value_orders, tt.value_remainder, limit)) return false;
   }
   return true;
 }

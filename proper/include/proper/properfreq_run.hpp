@@ -3,6 +3,7 @@
 // properfreq.sal and properfreq.det, in row order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ struct ProperfreqSettings {
   ProperOptions options;
   std::optional<std::string> fundamentals_file;  // replaces the built-in table
   int threads = 0;                               // 0: OpenMP's default
+  std::uint64_t memory = 0;                      // bytes to keep within; 0: no limit
 };
 
 // What a watcher of the run (a progress line) is told; either may be empty.

@@ -33,6 +33,21 @@ void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads = 1)
 // table, the components computed on the converting threads.
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads = 1);
 
+// What the line search's loading hands on, for a reader other than
+// SeriesHistory: a HistorySink's calls with each record's series value in
+// place of its elements.
+class SeriesSink {
+ public:
+  virtual ~SeriesSink() = default;
+  virtual void set_objects(std::vector<std::int32_t> objects) = 0;
+  virtual void add_epoch(double t) = 0;
+  virtual void store(std::int32_t object, double value) = 0;
+};
+
+// The line search's loading into a SeriesSink: the same reads, errors and
+// threads, the values computed on the converting threads.
+void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesSink& sink, int threads = 1);
+
 // The note, on standard error, that `skipped` records of objects not in the
 // first epoch were left out; nothing when there were none.
 void note_skipped_records(text_layer::TextLayer& io, std::string_view tool, std::int64_t skipped);

@@ -1,0 +1,90 @@
+#include "properfreq_batches.hpp"
+
+#include <malloc.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "proper/analyse_objects.hpp"
+#include "proper/proper_history.hpp"
+#include "spectral/batched_history.hpp"
+
+namespace proper {
+
+namespace {
+
+// A row's tables: k, h, q, p and a, and a run of 8 bytes per run of epochs.
+constexpr spectral::RowCost proper_row_cost{5, 8};
+// What a whole loading takes per record, for the decision: five values and
+// a little more.
+constexpr double bytes_per_record = 42;
+// A result kept until the tables are written: the record and its terms.
+constexpr std::uint64_t result_bytes = 2560;
+
+// Each thread's workspace for signals of `epochs` samples (the transforms,
+// the windows' fits), measured with 5100 epochs.
+std::uint64_t workspace_bytes(std::int64_t epochs, int threads) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 512 *
+         static_cast<std::uint64_t>(std::max(threads, 1));
+}
+
+// A batch's records into its tables, the six elements as they were read.
+class ProperReplay final : public spectral::RecordSink {
+ public:
+  explicit ProperReplay(ProperHistory& part) : part_(part) {}
+  void set_objects(std::vector<std::int32_t> objects) override { part_.set_objects(std::move(objects)); }
+  void add_epoch(double t) override { part_.add_epoch(t); }
+  void store(std::int32_t object, const double* values) override {
+    part_.store(object, spectral::elements_from(values));
+  }
+
+ private:
+  ProperHistory& part_;
+};
+
+}  // namespace
+
+bool properfreq_needs_batches(std::uint64_t budget, int threads) {
+  if (budget == 0) return false;
+  return spectral::needs_batches(budget, spectral::estimated_table_bytes(bytes_per_record),
+                                 workspace_bytes(5100, threads));
+}
+
+BatchedResults analyse_in_batches(text_layer::TextLayer& io, std::uint64_t budget, const ProperOptions& options,
+                                  int threads, const RunProgress& progress) {
+  const spectral::BatchMemory memory = spectral::BatchMemory::share(budget);
+  spectral::SpilledHistory spilled(6, memory);
+  {
+    ProperHistory probe;
+    spectral::spill_element_history(io, probe, spilled);
+  }
+  const std::size_t rows = spilled.object_of_row().size();
+  const auto epochs = static_cast<std::int64_t>(spilled.times().size());
+  const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
+                                           threads > 0 ? threads : omp_get_max_threads());
+  const std::uint64_t besides = workspace_bytes(epochs, team) + result_bytes * rows;
+  const std::vector<spectral::RowBatch> batches = spilled.plan(memory.tables(budget, besides), proper_row_cost);
+
+  BatchedResults out;
+  out.skipped_records = spilled.skipped_records();
+  out.results.reserve(rows);
+  if (progress.counting) progress.counting(static_cast<long>(rows));
+  long before = 0;
+  for (const spectral::RowBatch& batch : batches) {
+    {
+      ProperHistory part;
+      ProperReplay replay(part);
+      spilled.replay(batch, replay);
+      std::vector<ProperElements> results = analyse_objects(part, options, team, [&](long done) {
+        if (progress.finished) progress.finished(before + done);
+      });
+      std::move(results.begin(), results.end(), std::back_inserter(out.results));
+    }
+    before += batch.count;
+    ::malloc_trim(0);  // the batch's tables back to the system
+  }
+  return out;
+}
+
+}  // namespace proper

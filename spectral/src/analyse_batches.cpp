@@ -1,0 +1,50 @@
+#include "spectral/analyse_batches.hpp"
+
+#include <malloc.h>
+
+#include <algorithm>
+
+#include "spectral/analyse_rows.hpp"
+
+namespace spectral {
+
+namespace {
+
+// A batch's records into its series table: the one value kept per record.
+class SeriesReplay final : public RecordSink {
+ public:
+  explicit SeriesReplay(SeriesHistory& part) : part_(part) {}
+  void set_objects(std::vector<std::int32_t> objects) override { part_.set_objects(std::move(objects)); }
+  void add_epoch(double t) override { part_.add_epoch(t); }
+  void store(std::int32_t object, const double* values) override { part_.store(object, values[0]); }
+
+ private:
+  SeriesHistory& part_;
+};
+
+}  // namespace
+
+std::uint64_t line_search_workspace_bytes(std::int64_t epochs, int threads) {
+  // The series, its weights, times and CCE, the screen's transforms: some
+  // 2.3 MB per thread measured with 5100 epochs, about 64 doubles a sample.
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 512 *
+         static_cast<std::uint64_t>(std::max(threads, 1));
+}
+
+void analyse_batches(const SpilledHistory& spilled, const std::vector<RowBatch>& batches, int threads,
+                     const BatchOutput& output) {
+  for (const RowBatch& batch : batches) {
+    {
+      SeriesHistory part;
+      SeriesReplay replay(part);
+      spilled.replay(batch, replay);
+      ::malloc_trim(0);  // the buffers of the temporary file's reading
+      analyse_rows(part, threads, {[&](std::int32_t row) { output.start(part, row); }, output.finish});
+    }
+    // The batch's table back to the system, not kept in the arenas of the
+    // threads that freed it.
+    ::malloc_trim(0);
+  }
+}
+
+}  // namespace spectral
