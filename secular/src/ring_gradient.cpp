@@ -208,7 +208,9 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
       }
       for (int lane = 0; lane < lanes; ++lane) {
         const int j = j0 + lane;
-        // The gradient term of this sample, written over gx: -(G . dr/dy) for y = k, h, q, p.
+        // Rows 1-4 of the planet's block take this sample's four gradient
+        // terms -(G . dr/dy), y = k, h, q, p, in place of the kernel's G
+        // (rows 1-3), which is read first.
         const double Gx = gx[lane], Gy = gy[lane], Gz = gz[lane];
         for (int v = 0; v < 4; ++v)
           o[(1 + v) * stride + j] = -(Gx * r.dx[v][j] + Gy * r.dy[v][j] + Gz * r.dz[v][j]);
