@@ -162,6 +162,14 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
       EXPECT_NEAR(ring.z[j], samples->z[body_slot][j], 1e-11);
     }
     EXPECT_EQ(exact.flag, 0);
+    // A Hill radius that takes in every pair: the flag names that planet
+    // on every path.
+    const double wide_hill[2] = {10.0, 0.43};
+    const PlanetRings wide{mass, 2, ns, wide_hill};
+    for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512})
+      if (sum_path_available(path))
+        EXPECT_EQ(evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, wide, *samples, 2, path).flag, 1)
+            << sum_path_name(path);
     // Every vector path and thread count gives the same doubles.
     for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512}) {
       if (!sum_path_available(path)) continue;
