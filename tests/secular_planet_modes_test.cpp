@@ -170,6 +170,11 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
       if (sum_path_available(path))
         EXPECT_EQ(evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, wide, *samples, 2, path).flag, 1)
             << sum_path_name(path);
+    // Both planets: the later one of the last pair wins, as in the double sum.
+    const double both_hill[2] = {10.0, 20.0};
+    const PlanetRings both{mass, 2, ns, both_hill};
+    EXPECT_EQ(
+        evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, both, *samples, 3, chosen_sum_path()).flag, 2);
     // Every vector path and thread count gives the same doubles.
     for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512}) {
       if (!sum_path_available(path)) continue;
