@@ -131,6 +131,10 @@ TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
              1,
              "names 1 objects for 2"},
         Case{{"--planet-objects", "5,6"}, "", 2, "--planet-objects names the objects of a --planet-modes"},
+        Case{{"--planet-modes", "modes.det"},
+             "5 z 1 0 0 1.5 0\n5 zeta 1 0 0 1 0\n6 z 1 0 0 0.05 0\n",
+             1,
+             "planet 1 on its modes at t = 0 years cannot be sampled"},
         Case{{"--planet-modes", "laplace-lagrange", "--check"}, "", 2, "conserved only under fixed planets"},
         Case{{"--planet-modes", "laplace-lagrange", "--planet-objects", "5,x"}, "", 2, "object numbers"}}) {
     suite_test::ScratchDir work;
