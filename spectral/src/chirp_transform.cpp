@@ -69,6 +69,30 @@ void complex_dft(const ChirpPlan& p, double* re, double* im, int count, double* 
   }
 }
 
+// The DFT of re + i im (as complex_dft) times the filter's spectrum, and
+// conjugated, back into (re, im): the input of the inverse, in one pass.
+void dft_times_filter(const ChirpPlan& p, double* re, double* im) {
+  const fftw_plan plan = real_forward_plan(p.M);
+  fftw_execute_dft_r2c(plan, re, p.out_re.get());
+  fftw_execute_dft_r2c(plan, im, p.out_im.get());
+  const fftw_complex* R = p.out_re.get();
+  const fftw_complex* I = p.out_im.get();
+  const double* gr = p.g_re.data();
+  const double* gi = p.g_im.data();
+  const int half = p.M / 2;
+  for (int k = 0; k <= half; ++k) {
+    const double yr = R[k][0] - I[k][1], yi = R[k][1] + I[k][0];
+    re[k] = yr * gr[k] - yi * gi[k];
+    im[k] = -(yr * gi[k] + yi * gr[k]);
+  }
+  for (int k = half + 1; k < p.M; ++k) {
+    const int at = p.M - k;
+    const double yr = R[at][0] + I[at][1], yi = I[at][0] - R[at][1];
+    re[k] = yr * gr[k] - yi * gi[k];
+    im[k] = -(yr * gi[k] + yi * gr[k]);
+  }
+}
+
 }  // namespace
 
 int chirp_fft_length(int n, int K) { return smooth_length(n + K - 1); }
@@ -119,17 +143,11 @@ void chirp_transform(ChirpPlan& p, const double* x, fftw_complex* out) {
   }
   std::fill(ar + p.n, ar + M, 0.0);
   std::fill(ai + p.n, ai + M, 0.0);
-  double* yr = p.y_re.data();
-  double* yi = p.y_im.data();
-  complex_dft(p, ar, ai, M, yr, yi);
   // Times the filter's spectrum; then the inverse as the conjugate of the
   // forward DFT of the conjugate, over M.
-  for (int k = 0; k < M; ++k) {
-    const double r = yr[k] * p.g_re[k] - yi[k] * p.g_im[k];
-    const double i = yr[k] * p.g_im[k] + yi[k] * p.g_re[k];
-    ar[k] = r;
-    ai[k] = -i;
-  }
+  dft_times_filter(p, ar, ai);
+  double* yr = p.y_re.data();
+  double* yi = p.y_im.data();
   complex_dft(p, ar, ai, p.K, yr, yi);
   // c_m = conj(DFT)_m / M; C(m) = exp(i pi beta m^2) c_m; out = conj(C(m)).
   const double inv_M = 1.0 / M;

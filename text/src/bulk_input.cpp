@@ -28,6 +28,9 @@ TextLayer::InputWindow TextLayer::input_window(int unit, std::size_t want) {
   return w;
 }
 
+// Reads (large ones), not a memory map: a file that shrinks under a map
+// ends the run with SIGBUS where its pages are touched, while a read just
+// comes back short and the reader meets the end of the file.
 long TextLayer::read_at(int unit, std::uint64_t offset, char* to, std::size_t bytes) const {
   const Unit* u = find(unit);
   if (!u || !u->reading) return -1;

@@ -11,7 +11,8 @@
 
 namespace orbit_history {
 
-// What a pass over the epochs hands on, in file order, on the calling thread.
+// What a pass over the epochs hands on, in file order, on the calling thread
+// (but for the grouped stores below).
 class EpochSink {
  public:
   virtual ~EpochSink() = default;
@@ -28,7 +29,9 @@ class EpochSink {
   // epoch (0-based) and derived value instead of to record(). The records
   // of one group come in file order, from one thread at a time; those of
   // different groups on different threads at once. group_of() is asked on
-  // any thread. 0 groups (the default): every record goes to record().
+  // any thread. Every record before the pass's end (or its error) is stored
+  // when read_epochs returns. A pass without helper threads still calls
+  // record(). 0 groups (the default): every record goes to record().
   virtual int groups() const { return 0; }
   virtual int group_of(std::int32_t /*number*/) const { return 0; }
   virtual void store(int /*group*/, std::int32_t /*number*/, std::int32_t /*epoch*/, double /*derived*/) {}
