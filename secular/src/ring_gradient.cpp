@@ -119,6 +119,11 @@ Kernel kernel_for(SumPath path) {
 }  // namespace
 
 void ring_with_derivatives(double a, const NonsingularState& state, int ns, RingDerivatives& ring) {
+  ring_with_derivatives_part(a, state, ns, 0, ns, ring);
+}
+
+void ring_with_derivatives_part(double a, const NonsingularState& state, int ns, int j_begin, int j_end,
+                                RingDerivatives& ring) {
   const auto [k, h, q, p] = state;
   const double e = std::hypot(k, h);
   const double P = e == 0.0 ? 0.0 : std::atan2(h, k);
@@ -126,7 +131,7 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
   const double beta = 1.0 / (1.0 + eta);
   const double beta_k = beta * beta * k / eta, beta_h = beta * beta * h / eta;
   const double c = std::sqrt(1.0 - (q * q + p * p));  // cos(i/2)
-  for (int j = 0; j < ns; ++j) {
+  for (int j = j_begin; j < j_end; ++j) {
     const double lambda = (static_cast<double>(j + 1) / ns) * two_pi;
     double M = std::fmod(lambda - P, two_pi);
     if (M < 0.0) M += two_pi;
@@ -177,20 +182,21 @@ NonsingularEvaluation exact_evaluation(double a, const NonsingularState& y, doub
   thread_local RingDerivatives ring;
   thread_local std::vector<double> per_sample;  // [p][v][j]: s0, then the four gradient terms
   thread_local std::vector<int> closest;        // [j]: planet + 1 of the last close pair, or 0
-  ring_with_derivatives(a, y, ns, ring);
   const Kernel kernel = kernel_for(path);
   const std::size_t stride = static_cast<std::size_t>(ns);
   per_sample.assign(stride * np * 5, 0.0);
   closest.assign(ns, 0);
   const int groups = (ns + kernel.width - 1) / kernel.width;
   const bool watch = planets.hill_radius != nullptr;
-  const RingDerivatives& r = ring;
+  RingDerivatives& r = ring;
   double* out = per_sample.data();
   int* flag = closest.data();
-  // One group of body samples against every planet; groups write apart.
+  // One group of body samples, sampled by the thread that sums it, against
+  // every planet; groups write apart.
   auto group = [&](int g) {
     const int j0 = kernel.width * g;
     const int lanes = ns - j0 < kernel.width ? ns - j0 : kernel.width;
+    ring_with_derivatives_part(a, y, ns, j0, j0 + lanes, r);
     for (int pl = 0; pl < np; ++pl) {
       const int slot = first_planet_slot + pl;
       const double radius = watch ? planets.hill_radius[pl] : 0.0;
