@@ -8,6 +8,7 @@
 #include "ring_gradient_kernels.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -165,9 +166,12 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
   }
 }
 
-NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
-                                                    double days_per_unit, const PlanetRings& planets,
-                                                    const OrbitSamples& samples, int threads, SumPath path) {
+namespace {
+
+NonsingularEvaluation exact_evaluation(double a, const NonsingularState& y, double central_mass,
+                                       double days_per_unit, const PlanetRings& planets,
+                                       const OrbitSamples& samples, int threads, SumPath path,
+                                       StepTeam* team) {
   const int ns = planets.ns, np = planets.np;
   // Kept between calls: nothing is allocated once the first has been made.
   thread_local RingDerivatives ring;
@@ -183,8 +187,8 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
   const RingDerivatives& r = ring;
   double* out = per_sample.data();
   int* flag = closest.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-  for (int g = 0; g < groups; ++g) {
+  // One group of body samples against every planet; groups write apart.
+  auto group = [&](int g) {
     const int j0 = kernel.width * g;
     const int lanes = ns - j0 < kernel.width ? ns - j0 : kernel.width;
     for (int pl = 0; pl < np; ++pl) {
@@ -208,13 +212,21 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
       }
       for (int lane = 0; lane < lanes; ++lane) {
         const int j = j0 + lane;
-        // The gradient term of this sample, written over gx: -(G . dr/dy) for y = k, h, q, p.
+        // Rows 1-4 of the planet's block take this sample's four gradient
+        // terms -(G . dr/dy), y = k, h, q, p, in place of the kernel's G
+        // (rows 1-3), which is read first.
         const double Gx = gx[lane], Gy = gy[lane], Gz = gz[lane];
         for (int v = 0; v < 4; ++v)
           o[(1 + v) * stride + j] = -(Gx * r.dx[v][j] + Gy * r.dy[v][j] + Gz * r.dz[v][j]);
         if (watch && ((close >> lane) & 1u)) flag[j] = pl + 1;
       }
     }
+  };
+  if (team != nullptr) {
+    team->run(groups, group);
+  } else {
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int g = 0; g < groups; ++g) group(g);
   }
   // Sums in the order of the body samples, then over the planets in input order.
   NonsingularEvaluation result;
@@ -235,11 +247,26 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
   return result;
 }
 
+}  // namespace
+
+NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
+                                                    double days_per_unit, const PlanetRings& planets,
+                                                    const OrbitSamples& samples, int threads, SumPath path) {
+  return exact_evaluation(a, y, central_mass, days_per_unit, planets, samples, threads, path, nullptr);
+}
+
 NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples) {
   return evaluate_nonsingular_exact_on(a, y, central_mass, days_per_unit, planets, samples,
                                        default_sum_threads(), chosen_sum_path());
+}
+
+NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
+                                                 double days_per_unit, const PlanetRings& planets,
+                                                 const OrbitSamples& samples, StepTeam& team) {
+  return exact_evaluation(a, y, central_mass, days_per_unit, planets, samples, team.threads(),
+                          chosen_sum_path(), &team);
 }
 
 }  // namespace secular

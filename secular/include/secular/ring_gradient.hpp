@@ -46,6 +46,13 @@ NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularStat
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples);
 
+// The same with the groups of body samples handed out by a team kept for
+// the run (the driftcurve steppers'), the same doubles.
+class StepTeam;
+NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
+                                                 double days_per_unit, const PlanetRings& planets,
+                                                 const OrbitSamples& samples, StepTeam& team);
+
 // The same on a given number of threads and instruction set (the vector
 // lanes each take a body sample, as in inverse_distance_sum.hpp; every path
 // and thread count gives the same doubles).
