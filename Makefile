@@ -16,7 +16,6 @@ demo: DEPS = build tests plots
 install: DEPS = build tests man
 sanitize: DEPS = build tests plots
 bench: DEPS = build tests bench
-fuzz: DEPS = build fuzz
 mpi: DEPS = build mpi
 
 # The programs that `make demo` runs: it builds these and nothing else.
@@ -51,7 +50,7 @@ sanitize: deps
 	@ctest --preset dev -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (default 60), two at a time.
-fuzz: deps
+fuzz:
 	@scripts/run-fuzz.sh $${FUZZ_SECONDS:-60} $${FUZZ_AT_ONCE:-2}
 
 bench: build

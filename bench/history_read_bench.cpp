@@ -1,7 +1,10 @@
 // Reading speed of the orbit history: a generated orbitas.sal of about
 // 120 MB (typical object lines of seven numbers) read record by record
 // through the history reader, and in one call with the numbers converted
-// on every thread (OMP_NUM_THREADS, all cores by default), in both dialects.
+// on every thread (OMP_NUM_THREADS, all cores by default), in both dialects;
+// the line search's loading (both passes, into the series table), against
+// the bare parse of the same file on as many threads (bare_history_parse.hpp),
+// the plain reference.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -12,9 +15,12 @@
 
 #include <omp.h>
 
+#include "bare_history_parse.hpp"
 #include "generated_input.hpp"
 #include "history/epoch_reading.hpp"
 #include "history/history.hpp"
+#include "spectral/load_history.hpp"
+#include "spectral/series_value.hpp"
 #include "text/program.hpp"
 
 namespace {
@@ -130,6 +136,31 @@ void BM_history_read_threads_wide(benchmark::State& state) {
   read_history_in_one_call(state, text_layer::Dialect::wide);
 }
 
+// The plain reference: every number of the file converted, h formed.
+void BM_bare_parse(benchmark::State& state) {
+  const suite_bench::InDirectory here(history().dir());
+  double checksum = 0;
+  for (auto _ : state) checksum += suite_bench::bare_parse("orbitas.sal", omp_get_max_threads()).sum_h;
+  benchmark::DoNotOptimize(checksum);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
+  state.counters["threads"] = omp_get_max_threads();
+}
+
+// What eccpeaks reads before it analyses: both passes, h stored by row.
+void BM_line_search_loading(benchmark::State& state) {
+  const suite_bench::InDirectory here(history().dir());
+  for (auto _ : state) {
+    text_layer::TextLayer io(text_layer::Dialect::wide);
+    spectral::SeriesHistory series;
+    spectral::load_history(io, spectral::eccentricity_h, series, omp_get_max_threads());
+    benchmark::DoNotOptimize(series.epochs);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * history().bytes()));
+  state.counters["threads"] = omp_get_max_threads();
+}
+
+BENCHMARK(BM_bare_parse)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_line_search_loading)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_history_read_compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_history_read_wide)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_history_read_threads_compact)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

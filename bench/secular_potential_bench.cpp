@@ -11,6 +11,8 @@
 #include "secular/inverse_distance_sum.hpp"
 #include "secular/kepler_paths.hpp"
 #include "secular/level_map.hpp"
+#include "secular/nonsingular_elements.hpp"
+#include "secular/ring_gradient.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/reference_loops.hpp"
 #include "secular/secular_constants.hpp"
@@ -176,5 +178,22 @@ void BM_kepler_ring(benchmark::State& state) {
 BENCHMARK(BM_kepler_ring)->Arg(10)->Arg(50)->Arg(90)->Arg(99)->ArgNames({"e_percent"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// One evaluation of the motion in k, h, q, p for the adaptive integrators:
+// central differences (ten body rings) against the exact gradient of the
+// ring average (one body ring), eight planets, 400 samples, one thread.
+void BM_motion_evaluation(benchmark::State& state) {
+  Setup setup(first_planet_slot, 400);
+  const PlanetRings rings{setup.mass, 8, 400, setup.hill};
+  const NonsingularState y = to_nonsingular(0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad);
+  const bool exact = state.range(0) != 0;
+  for (auto _ : state) {
+    const NonsingularEvaluation e =
+        exact ? evaluate_nonsingular_exact_on(2.7, y, 1.0, 365.25, rings, *setup.samples, 1, chosen_sum_path())
+              : evaluate_nonsingular(2.7, y, 1.0, 365.25, rings, *setup.samples);
+    benchmark::DoNotOptimize(e.rates);
+  }
+}
+BENCHMARK(BM_motion_evaluation)->Arg(0)->Arg(1)->ArgNames({"exact"})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

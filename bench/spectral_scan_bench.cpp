@@ -29,13 +29,14 @@ struct SeriesKind {
   double t0, dt;
   bool decimal;   // times as decimal text, read back
   double jitter;  // every epoch moved by up to this share of the step
+  unsigned seed = 12345;
 };
 
 spectral::SeriesHistory asteroid_history(const SeriesKind& kind) {
   spectral::SeriesHistory h;
   h.set_objects({1});
   const double span = kind.dt * (kind.epochs - 1);
-  unsigned seed = 12345;
+  unsigned seed = kind.seed;
   auto uniform = [&] {  // -0.5 .. 0.5
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) / 16777216.0 - 0.5;
@@ -60,17 +61,22 @@ const SeriesKind kinds[] = {
     {"n=1000", 1000, 0.0, 1000.0, false, 0.0},
     {"n=5100", 5100, 0.0, 1000.0, false, 0.0},
     {"n=5100 decimal times", 5100, 2451545.0, 123.4, true, 0.0},
-    {"n=5100 jittered 0.5%", 5100, 0.0, 1000.0, false, 0.005},
     {"n=200", 200, 0.0, 1000.0, false, 0.0},
     {"n=199", 199, 0.0, 1000.0, false, 0.0},
+    // Three draws of the jitter: the fitted step falls anywhere between two
+    // FFT lengths, and the drift left (up to a quarter step at the ends)
+    // sets the Taylor orders.
+    {"n=5100 jittered 0.5%", 5100, 0.0, 1000.0, false, 0.005, 12345},
+    {"n=5100 jittered 0.5%, second draw", 5100, 0.0, 1000.0, false, 0.005, 2},
+    {"n=5100 jittered 0.5%, third draw", 5100, 0.0, 1000.0, false, 0.005, 3},
 };
 constexpr int kind_count = sizeof kinds / sizeof kinds[0];
-constexpr int jittered = 3, regular = 1, n200 = 4, n199 = 5;
+constexpr int regular = 1, n200 = 3, n199 = 4, first_jittered = 5;
 
 struct Way {
   spectral::GridMethod method;
   bool library_remainder = false;  // std::fmod for the angles
-  bool scalar_sincos = false;      // the library's sincos one angle at a time
+  bool scalar_angles = false;      // the library's sincos one angle at a time
 };
 
 void BM_Scan(benchmark::State& state, Way way) {
@@ -79,7 +85,7 @@ void BM_Scan(benchmark::State& state, Way way) {
   spectral::AnalysisWorkspace work(h);
   work.scan.method = way.method;
   work.series.library_remainder = way.library_remainder;
-  work.series.scalar_sincos = way.scalar_sincos;
+  work.series.scalar_angles = way.scalar_angles;
   std::int64_t fits = 0;
   bool screened = false;
   for (auto _ : state) {
@@ -136,9 +142,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     ratio("BM_ScreenedScanScalarSincos", k, "BM_ScreenedScan", k));
       }
     }
-    std::printf("screened scan, jittered epochs / regular epochs (n = 5100): %.2f (library sincos: %.2f)\n",
-                ratio("BM_ScreenedScan", jittered, "BM_ScreenedScan", regular),
-                ratio("BM_ScreenedScanScalarSincos", jittered, "BM_ScreenedScanScalarSincos", regular));
+    for (int k = first_jittered; k < kind_count; ++k)
+      std::printf("screened scan, %s / regular epochs: %.2f (library sincos: %.2f)\n", kinds[k].label,
+                  ratio("BM_ScreenedScan", k, "BM_ScreenedScan", regular),
+                  ratio("BM_ScreenedScanScalarSincos", k, "BM_ScreenedScanScalarSincos", regular));
     std::printf("screened scan, 199 epochs / 200 epochs: %.2f (library sincos: %.2f)\n",
                 ratio("BM_ScreenedScan", n199, "BM_ScreenedScan", n200),
                 ratio("BM_ScreenedScanScalarSincos", n199, "BM_ScreenedScanScalarSincos", n200));

@@ -2,6 +2,15 @@
 # imports the modules asked for, Debian's /usr/bin/python3 first (where
 # python3-numpy and python3-matplotlib install), then python3 on PATH.
 function(suite_find_python out)
+  # Asked once per set of modules in a configure run (each asking starts a
+  # python3 that imports them).
+  string(REPLACE ";" "_" key "suite_python_with_${ARGN}")
+  get_property(known GLOBAL PROPERTY ${key} SET)
+  if(known)
+    get_property(found GLOBAL PROPERTY ${key})
+    set(${out} "${found}" PARENT_SCOPE)
+    return()
+  endif()
   find_program(SUITE_PATH_PYTHON3 python3)
   set(found "")
   set(code "pass")
@@ -16,6 +25,7 @@ function(suite_find_python out)
       endif()
     endif()
   endforeach()
+  set_property(GLOBAL PROPERTY ${key} "${found}")
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 

@@ -1,8 +1,8 @@
 #include "accuracy_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,18 +83,22 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     return refuse_option(help, "--integrator " + std::string(options.integrator->name) +
                                    " takes central slopes in k, h, q, p; --slopes forward does not apply");
   if (options.exact_slopes && options.integrator == nullptr)
-    return refuse_option(help, "--slopes exact is the gradient in k, h, q, p of an --integrator (dopri5, bs32, "
-                               "dop853)");
+    return refuse_option(help,
+                         "--slopes exact is the gradient in k, h, q, p of an --integrator (dopri5, bs32, "
+                         "dop853)");
   // dop853 takes the exact gradient unless the central differences are asked for.
   if (options.integrator != nullptr && options.integrator->name == "dop853" && !options.central_slopes)
     options.exact_slopes = true;
   if (const auto source = parsed.value("--planet-modes")) {
-    if (source->empty()) return refuse_option(help, "--planet-modes takes a term table's file name or laplace-lagrange");
+    if (source->empty())
+      return refuse_option(help, "--planet-modes takes a term table's file name or laplace-lagrange");
     options.planet_modes = *source;
   }
   if (const auto list = parsed.value("--planet-objects")) {
     const auto objects = object_list(*list);
-    if (!objects) return refuse_option(help, "--planet-objects takes object numbers separated by commas, not '" + *list + "'");
+    if (!objects)
+      return refuse_option(help,
+                           "--planet-objects takes object numbers separated by commas, not '" + *list + "'");
     if (options.planet_modes.empty() || options.planet_modes == "laplace-lagrange")
       return refuse_option(help, "--planet-objects names the objects of a --planet-modes term table");
     options.planet_objects = *objects;
@@ -102,7 +106,8 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
   if (const auto at = parsed.value("--at")) {
     const auto v = finite_number(*at);
     if (!v) return refuse_option(help, "the time --at must be a finite number of years, not '" + *at + "'");
-    if (options.planet_modes.empty()) return refuse_option(help, "--at sets the time of the planets on --planet-modes");
+    if (options.planet_modes.empty())
+      return refuse_option(help, "--at sets the time of the planets on --planet-modes");
     options.at = *v;
   }
   if (parsed.has("--check")) options.check = true;

@@ -35,7 +35,7 @@ const OptionSpec planet_modes_option{"--planet-modes", "SOURCE",
                                      "moving planets: FILE (properfreq.det), laplace-lagrange"};
 const OptionSpec planet_objects_option{"--planet-objects", "LIST",
                                        "the table's objects for the planets, in order: 5,6,7,8"};
-const OptionSpec at_option{"--at", "T", "the planets' time on --planet-modes, years (default 0)"};
+const OptionSpec at_option{"--at", "T", "time (years) of the planets on their modes (default 0)"};
 const OptionSpec check_option{"--check", "", "warn on standard error when conserved values drift"};
 const OptionSpec check_threshold_option{"--check-threshold", "X",
                                         "relative drift --check warns at (default 1e-3)"};

@@ -36,6 +36,7 @@ std::optional<std::uint64_t> asked_in_environment() {
   if (text == nullptr) return std::nullopt;
   std::string_view s(text);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   std::uint64_t n = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
   if (r.ptr == s.data()) return std::nullopt;

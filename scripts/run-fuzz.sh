@@ -15,8 +15,10 @@ bin=$top/build-fuzz/fuzz-bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(free_read_compact free_read_wide text_line field_format history trackcopy
-           driftcurve_input pullslope_input levelgrid_input frequency_table)
+           driftcurve_input pullslope_input levelgrid_input frequency_table planet_modes_table)
 fi
+# clang and its fuzzer runtime, when missing (as root).
+scripts/ensure-deps.sh build fuzz
 # Only the fuzz targets and the libraries they link are built.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
@@ -26,7 +28,7 @@ mkdir -p build-fuzz/findings build-fuzz/logs
 max_len() {
   case "$1" in
     text_line) echo 262144 ;;
-    history|trackcopy|frequency_table) echo 16384 ;;
+    history|trackcopy|frequency_table|planet_modes_table) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

@@ -91,19 +91,68 @@ std::string read_one_by_one(Dialect d, const EpochHook& hook = {}) {
   return log;
 }
 
+// The groups of a grouped sink: object number modulo 3.
+int group_of_number(std::int32_t n) { return static_cast<int>(((n % 3) + 3) % 3); }
+
+// A record as a grouped sink receives it.
+std::string grouped_record(std::int32_t number, std::int32_t epoch, const std::string& derived_bits) {
+  return std::to_string(number) + " at epoch " + std::to_string(epoch) + " " + derived_bits + "\n";
+}
+
+// The one-by-one log as a grouped sink sees it: the epochs and the end in
+// order, then each group's records (number, epoch, derived value) in order.
+std::string grouped_view(const std::string& log) {
+  std::string main, groups[3];
+  int epochs = 0;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    const std::size_t nl = log.find('\n', at);
+    const std::string line = log.substr(at, nl - at);
+    if (line.rfind("epoch ", 0) == 0) {
+      main += line + "\n";
+      ++epochs;
+    } else if (line.rfind("record ", 0) == 0) {
+      const std::int32_t number = std::stoi(line.substr(7));
+      groups[group_of_number(number)] += grouped_record(number, epochs - 1, line.substr(line.rfind(' ') + 1));
+    } else {
+      main += log.substr(at);  // the end of the pass
+      break;
+    }
+    at = nl + 1;
+  }
+  for (int g = 0; g < 3; ++g) main += "group " + std::to_string(g) + "\n" + groups[g];
+  return main;
+}
+
+// The pass in one call. `grouped`: the sink has its records stored in three
+// groups on the converting threads; its log is then grouped_view's.
 std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes, const EpochHook& hook = {},
-                             PassCounts* counts = nullptr) {
+                             PassCounts* counts = nullptr, bool grouped = false) {
   struct Log : EpochSink {
-    std::string text;
+    std::string text, group_text[3];
     const EpochHook* hook = nullptr;
+    bool grouped = false;
     int k = 0;
     void epoch(const EpochBlock& b) override {
-      if (*hook) (*hook)(k++);
+      if (*hook) (*hook)(k);
+      ++k;
       log_epoch(text, b);
     }
-    void record(const ObjectElements& r, double derived) override { log_record(text, r, derived); }
+    void record(const ObjectElements& r, double derived) override {
+      if (grouped) {
+        store(group_of_number(r.number), r.number, k - 1, derived);
+      } else {
+        log_record(text, r, derived);
+      }
+    }
+    int groups() const override { return grouped ? 3 : 0; }
+    int group_of(std::int32_t number) const override { return group_of_number(number); }
+    void store(int group, std::int32_t number, std::int32_t epoch, double derived) override {
+      group_text[group] += grouped_record(number, epoch, bits(derived));
+    }
   } sink;
   sink.hook = &hook;
+  sink.grouped = grouped;
   TextLayer io(d);
   try {
     open_history(io);
@@ -121,6 +170,8 @@ std::string read_in_one_call(Dialect d, int threads, std::size_t chunk_bytes, co
   } catch (const text_layer::TextError& e) {
     log_end(sink.text, io, &e);
   }
+  if (grouped)
+    for (int g = 0; g < 3; ++g) sink.text += "group " + std::to_string(g) + "\n" + sink.group_text[g];
   return sink.text;
 }
 
@@ -248,13 +299,15 @@ std::string joined(const std::vector<std::string>& lines, bool crlf, bool last_l
 struct Setting {
   int threads;
   std::size_t chunk_bytes;
+  bool grouped = false;  // the records stored by the sink's groups on the threads
 };
 
 // Small chunks put chunk borders at many places of a small history; one
 // thread takes the same chunks as many, converting them itself.
-const std::vector<Setting> settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {2, 40}, {4, 256}};
+const std::vector<Setting> settings = {{1, 1 << 20}, {1, 23},        {1, 97},         {2, 40},
+                                       {4, 256},     {1, 97, true}, {2, 40, true}, {4, 256, true}};
 // For the sweeps over many faulty copies: fewer hand-overs between threads.
-const std::vector<Setting> sweep_settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {3, 300}};
+const std::vector<Setting> sweep_settings = {{1, 1 << 20}, {1, 23}, {1, 97}, {3, 300}, {3, 300, true}};
 
 void expect_same_reading(const std::string& text, Dialect d, const std::string& what,
                          const std::vector<Setting>& how = settings) {
@@ -262,9 +315,12 @@ void expect_same_reading(const std::string& text, Dialect d, const std::string& 
   dir.write("orbitas.sal", text);
   Chdir here(dir.path());
   const std::string reference = read_one_by_one(d);
+  const std::string grouped_reference = grouped_view(reference);
   for (const Setting& s : how) {
-    ASSERT_EQ(read_in_one_call(d, s.threads, s.chunk_bytes), reference)
-        << what << ", " << s.threads << " threads, chunks of " << s.chunk_bytes << " bytes";
+    ASSERT_EQ(read_in_one_call(d, s.threads, s.chunk_bytes, {}, nullptr, s.grouped),
+              s.grouped ? grouped_reference : reference)
+        << what << ", " << s.threads << " threads, chunks of " << s.chunk_bytes << " bytes"
+        << (s.grouped ? ", grouped stores" : "");
   }
 }
 
@@ -342,8 +398,11 @@ TEST(EpochReading, SameRecordsOnEveryCore) {
     dir.write("orbitas.sal", text);
     Chdir here(dir.path());
     const std::string reference = read_one_by_one(d);
-    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1} << 20})
+    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1} << 20}) {
       EXPECT_EQ(read_in_one_call(d, omp_get_num_procs(), chunk), reference) << name(d) << " chunks " << chunk;
+      EXPECT_EQ(read_in_one_call(d, omp_get_num_procs(), chunk, {}, nullptr, true), grouped_view(reference))
+          << name(d) << " chunks " << chunk << ", grouped stores";
+    }
   }
 }
 
@@ -384,12 +443,12 @@ TEST(EpochReading, FileChangingUnderTheReader) {
         dir.write("orbitas.sal", text);
         const std::string reference = read_one_by_one(d, hook);
         const bool same_records = what != "rewritten";
-        for (const Setting s : {Setting{1, 97}, Setting{4, 64}, Setting{4, 1000}}) {
+        for (const Setting s : {Setting{1, 97}, Setting{4, 64}, Setting{4, 1000}, Setting{4, 64, true}}) {
           dir.write("orbitas.sal", text);
           PassCounts counts;
-          const std::string log = read_in_one_call(d, s.threads, s.chunk_bytes, hook, &counts);
+          const std::string log = read_in_one_call(d, s.threads, s.chunk_bytes, hook, &counts, s.grouped);
           if (same_records) {
-            ASSERT_EQ(log, reference)
+            ASSERT_EQ(log, s.grouped ? grouped_view(reference) : reference)
                 << name(d) << " " << what << " at epoch " << at << ", " << s.threads << " threads";
           }
           const std::uint64_t chunks_of_file = (text.size() + appended.size()) / s.chunk_bytes + 1;

@@ -186,7 +186,7 @@ class ThreadsThatCannotStart(unittest.TestCase):
     def test_a_count_beyond_any_run_is_refused(self):
         for p in PROGRAMS:
             files, stdin = TEAM_INPUTS[p]
-            for count in ("4097", "99999999999", " 5000,2"):
+            for count in ("4097", "99999999999", " 5000,2", "+9999"):
                 with self.subTest(program=p, count=count):
                     r, left = run(p, plain_environment(OMP_NUM_THREADS=count), files=files, stdin=stdin)
                     self.assertEqual((r.returncode, r.stdout, sorted(left)), (1, "", sorted(files)))

@@ -177,3 +177,109 @@ TEST(Threshold, StopsAtTermsWeakerThanItsShareOfTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free term whose amplitude drifts by 10 % over the span (as a slow
+// modulation does on real histories), a forced term at 20 % and a weak one at
+// 8 % of it: the drift leaves residual peaks beside the free line, which
+// must neither end the search nor become a second term within a resolution
+// width of the first.
+TEST(RealLikeSignals, DriftingFreeTermNeitherStopsTheSearchNorSplits) {
+  const int n = 2500;
+  const double dt = 1000.0, span = (n - 1) * dt;
+  ComplexSignal s;
+  const double f_free = 40.0 / 1296000.0, f_a = 4.257 / 1296000.0, f_b = 28.245 / 1296000.0;
+  for (int k = 0; k < n; ++k) {
+    const double t = k * dt, u = (t - 0.5 * span) / span;
+    const std::complex<double> v = (0.13 * (1 + 0.1 * u)) * std::polar(1.0, two_pi * f_free * t) +
+                                   0.026 * std::polar(1.0, two_pi * f_a * t + 1.0) +
+                                   0.0104 * std::polar(1.0, two_pi * f_b * t + 2.0);
+    s.t.push_back(t);
+    s.value.push_back(v);
+    s.index.push_back(k);
+  }
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  proper::AnalysisWorkspace ws;
+  const proper::AnalysisOptions opt;
+  const std::vector<Term> found = proper::analyse_signal(f, opt, ws);
+  ASSERT_GE(found.size(), 3u);
+  bool weak = false;
+  for (std::size_t a = 0; a < found.size(); ++a) {
+    weak = weak || std::abs(found[a].omega / two_pi - f_b) < 0.05 / span;
+    for (std::size_t b = 0; b < a; ++b)
+      EXPECT_GE(std::abs(found[a].omega - found[b].omega) * span / two_pi, opt.min_separation) << a << " " << b;
+  }
+  EXPECT_TRUE(weak);
+  EXPECT_NEAR(found[0].omega / two_pi, f_free, 0.01 / span);
+}
+
+}  // namespace
+
+namespace {
+
+// The normal matrix of a gapless uniform grid with uniform weights comes
+// from the Dirichlet kernel's closed form; one weight changed by a part in
+// 1e12 sends the same fit down the plain sums. The covariances (the inverse
+// normal matrix) agree to far below their own size.
+TEST(NormalMatrix, ClosedFormAgreesWithThePlainSums) {
+  const ComplexSignal s =
+      make_signal({{0.02, {0.1, 0.03}}, {0.0213, {0.04, -0.01}}, {-0.05, {0.02, 0}}, {0.2, {0.005, 0.002}}}, 3000,
+                  1.0);
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  ASSERT_TRUE(f.uniform);
+  // A little off the planted values, so that the residual is not zero.
+  std::vector<Term> terms = {{two_pi * 0.02001, {0.1, 0.03}},
+                             {two_pi * 0.0213, {0.04, -0.01}},
+                             {two_pi * -0.05, {0.02, 0.001}},
+                             {two_pi * 0.2, {0.005, 0.002}}};
+  std::vector<double> w(static_cast<std::size_t>(f.n), 1.0 / f.n);
+  proper::FitWorkspace ws;
+  const std::vector<proper::TermSpread> closed = proper::fit_covariance(f, w, terms, ws);
+  w[7] *= 1 + 1e-12;
+  const std::vector<proper::TermSpread> plain = proper::fit_covariance(f, w, terms, ws);
+  ASSERT_EQ(closed.size(), plain.size());
+  for (std::size_t j = 0; j < closed.size(); ++j) {
+    EXPECT_NEAR(closed[j].omega, plain[j].omega, 1e-6 * plain[j].omega) << j;
+    EXPECT_NEAR(closed[j].amplitude, plain[j].amplitude, 1e-6 * plain[j].amplitude) << j;
+    EXPECT_GT(plain[j].omega, 0) << j;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A free amplitude that swells and shrinks over the span (as (10) Hygiea's
+// does on a real history, here by 30 %): after the joint fit the residual's
+// strongest peak sits at the free frequency again. That repeated candidate
+// must not end the search: the weak forced term at 10 % is still found.
+TEST(RealLikeSignals, RepeatedCandidateDoesNotEndTheSearch) {
+  const int n = 5001;
+  const double dt = 1000.0, span = (n - 1) * dt;
+  ComplexSignal s;
+  const double f_free = 129.7 / 1296000.0, f_a = 4.257 / 1296000.0, f_b = 28.245 / 1296000.0;
+  for (int k = 0; k < n; ++k) {
+    const double t = k * dt, u = (t - 0.5 * span) / span;
+    const double swell = 0.11 + 0.04 * std::cos(3.141592653589793 * u);
+    const std::complex<double> v = swell * std::polar(1.0, two_pi * f_free * t) +
+                                   0.029 * std::polar(1.0, two_pi * f_a * t + 1.0) +
+                                   0.013 * std::polar(1.0, two_pi * f_b * t + 2.0);
+    s.t.push_back(t);
+    s.value.push_back(v);
+    s.index.push_back(k);
+  }
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  proper::AnalysisWorkspace ws;
+  const std::vector<Term> found = proper::analyse_signal(f, proper::AnalysisOptions{}, ws);
+  bool weak = false;
+  for (std::size_t a = 0; a < found.size(); ++a) {
+    weak = weak || std::abs(found[a].omega / two_pi - f_b) < 0.05 / span;
+    for (std::size_t b = 0; b < a; ++b)  // nor a split pair in its place
+      EXPECT_GE(std::abs(found[a].omega - found[b].omega) * span / two_pi, 0.5) << a << " " << b;
+  }
+  EXPECT_GE(found.size(), 3u);
+  EXPECT_TRUE(weak);
+}
+
+}  // namespace

@@ -85,7 +85,10 @@ TEST_P(Targets, HoldOnGeneratedHistories) {
 INSTANTIATE_TEST_SUITE_P(Proper, Targets,
                          ::testing::Values(TargetCase{"span_5p1_myr", 11, 32, 5100, 1000, false, 0.95, 0.90},
                                            TargetCase{"span_1p3_myr", 12, 80, 1300, 1000, false, 0.95, 0.90},
-                                           TargetCase{"dt_100_dropouts", 13, 32, 5100, 100, true, 0.95,
+                                           // 0.51 Myr: 1/T = 2.5 "/yr, and a free s within half
+                                           // of that of s6 is one term with it (flag 64), no
+                                           // longer a pair resolved below the resolution width.
+                                           TargetCase{"dt_100_dropouts", 13, 32, 5100, 100, true, 0.85,
                                                       0.90}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -18,9 +18,9 @@
 #include "secular/laplace_lagrange_modes.hpp"
 #include "secular/moving_planets.hpp"
 #include "secular/planet_source.hpp"
-#include "secular/secular_input.hpp"
 #include "secular/ring_gradient.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/secular_input.hpp"
 
 using namespace secular;
 
@@ -66,7 +66,8 @@ Forced forced_solution(const LaplaceLagrangeModes& modes) {
   const double B = -A;
   for (std::size_t i = 0; i < f.g.size(); ++i) {
     cplx nu = 0.0;
-    for (int j = 0; j < 2; ++j) nu += A_j[j] * std::polar(modes.planets[j].z[i].amplitude, modes.planets[j].z[i].phase);
+    for (int j = 0; j < 2; ++j)
+      nu += A_j[j] * std::polar(modes.planets[j].z[i].amplitude, modes.planets[j].z[i].phase);
     f.z_amp.push_back(nu / (f.g[i] - A));
   }
   for (std::size_t i = 0; i < f.s.size(); ++i) {

@@ -28,7 +28,8 @@ constexpr const char* two_runs =
     "#     object signal term ...\n"
     "           9      z    1     1.000000  0.7E-06  0.5E-01  10.000000  0.1E-03  0.1E-04  free\n"
     "# properfreq: terms of z = e exp(i varpi) and zeta = i exp(i Omega) per object, strongest first\n"
-    "#     object signal term       f(\"/yr)      f(cycles/yr)         amplitude  phase(deg)   sigma_f(\"/yr)   "
+    "#     object signal term       f(\"/yr)      f(cycles/yr)         amplitude  phase(deg)   "
+    "sigma_f(\"/yr)   "
     "sigma_amp           name\n"
     "           5      z    1      4.257019  0.3284736657E-05  0.4400000000E-01   14.000000      0.1E-03  "
     "0.5E-05             g5\n"
@@ -97,10 +98,9 @@ TEST(PlanetModes, OneTermGivesItsElementsExactlyAndTermsAddAsVectors) {
 // (g = 3.470 and 21.961 "/yr, s = 0 and -25.431 "/yr; the real g5, g6, s6
 // differ through the terms of higher order that this theory leaves out).
 TEST(LaplaceLagrangeModes, JupiterSaturnAgainstTheClosedForm) {
-  const SecularOrbit planets[2] = {{5.202545, 0.0474622, 1.30667 * deg_to_rad, 100.0381 * deg_to_rad,
-                                    13.983865 * deg_to_rad},
-                                   {9.554841, 0.0575481, 2.48795 * deg_to_rad, 113.1334 * deg_to_rad,
-                                    88.719425 * deg_to_rad}};
+  const SecularOrbit planets[2] = {
+      {5.202545, 0.0474622, 1.30667 * deg_to_rad, 100.0381 * deg_to_rad, 13.983865 * deg_to_rad},
+      {9.554841, 0.0575481, 2.48795 * deg_to_rad, 113.1334 * deg_to_rad, 88.719425 * deg_to_rad}};
   const double mass[2] = {9.54786e-4, 2.85837e-4};
   const LaplaceLagrangeModes m = laplace_lagrange_modes(planets, mass, 2, 1.0);
   ASSERT_EQ(m.g.size(), 2u);
@@ -141,11 +141,13 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
   auto samples = std::make_unique<OrbitSamples>();
   for (int p = 0; p < 2; ++p) sample_orbit(planets[p], first_planet_slot + p, ns, *samples);
   const PlanetRings rings{mass, 2, ns, hill};
-  for (const auto& body : {SecularOrbit{2.77, 0.076, 10.6 * deg_to_rad, 80.3 * deg_to_rad, 153.9 * deg_to_rad},
-                           SecularOrbit{2.36, 0.0, 0.0, 0.0, 0.0},
-                           SecularOrbit{1.84, 0.2, 46.6 * deg_to_rad, 38.0 * deg_to_rad, 298.8 * deg_to_rad}}) {
+  for (const auto& body :
+       {SecularOrbit{2.77, 0.076, 10.6 * deg_to_rad, 80.3 * deg_to_rad, 153.9 * deg_to_rad},
+        SecularOrbit{2.36, 0.0, 0.0, 0.0, 0.0},
+        SecularOrbit{1.84, 0.2, 46.6 * deg_to_rad, 38.0 * deg_to_rad, 298.8 * deg_to_rad}}) {
     const NonsingularState y = to_nonsingular(body.e, body.i, body.N, body.P);
-    const NonsingularEvaluation exact = evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, 1, SumPath::plain);
+    const NonsingularEvaluation exact =
+        evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, rings, *samples, 1, SumPath::plain);
     const NonsingularEvaluation central = evaluate_nonsingular(body.a, y, 1.0, 365.25, rings, *samples);
     EXPECT_NEAR(exact.r_total, central.r_total, 1e-13 * std::fabs(central.r_total));
     double scale = 0.0;

@@ -93,6 +93,16 @@ TEST_P(SecularSumPaths, EveryPathAndThreadCountGivesThePlainSumsAndFlag) {
       EXPECT_EQ(0, std::memcmp(&fast_w, &plain, sizeof plain));
       EXPECT_EQ(fast_close.planet, close.planet);
       EXPECT_EQ(fast_close.key, close.key);
+      // The same on a step team of that many threads, twice (a team serves
+      // many steps).
+      StepTeam team(threads);
+      for (int again = 0; again < 2; ++again) {
+        CopyPlanetTable on_team = start;
+        const CloseApproach team_close = add_inverse_distances_on_team(pairs, rings.hill, on_team, path, team);
+        EXPECT_EQ(0, std::memcmp(&on_team, &plain, sizeof plain));
+        EXPECT_EQ(team_close.planet, close.planet);
+        EXPECT_EQ(team_close.key, close.key);
+      }
     }
   }
 }
@@ -154,6 +164,14 @@ TEST(SecularSampleInThreads, SampledWhereSummedAsSampledFirst) {
       EXPECT_EQ(0, std::memcmp(&R, &R_first, sizeof R));
       EXPECT_EQ(flag, flag_first);
       EXPECT_EQ(0, std::memcmp(fresh.get(), rings.s.get(), sizeof(OrbitSamples)));
+      StepTeam team(threads);
+      auto on_team = std::make_unique<OrbitSamples>(*rings.s);
+      for (int c = 0; c < body_copies; ++c)
+        std::fill_n(on_team->x[body_slot + c].begin(), 400, std::nan(""));
+      ASSERT_TRUE(sample_and_watch_potential_on(rings.copies, *on_team, mass, 8, 400, rings.hill, R, flag, team));
+      EXPECT_EQ(0, std::memcmp(&R, &R_first, sizeof R));
+      EXPECT_EQ(flag, flag_first);
+      EXPECT_EQ(0, std::memcmp(on_team.get(), rings.s.get(), sizeof(OrbitSamples)));
     }
   }
   const auto refused = displace_body(SecularOrbit{2.0, 0.99995, 0.2, 0.3, 0.4});

@@ -16,9 +16,16 @@ namespace {
 struct ToolCase {
   std::string tool;
   std::string input;
+  std::vector<std::string> args = {};
+  std::string name = tool;
 };
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.tool; }
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const crossing_jupiter =
+    "masa central\n1.0\ncuerpo\n4.8 0.2 3.0 60.0 200.0\nplanetas\n3\n\n"
+    "5.203 0.0484 1.304 100.47 14.73 9.548e-4\n9.537 0.0539 2.486 113.66 92.60 2.859e-4\n"
+    "2.0 0.1 5.0 10.0 20.0 1e-5\npaso\n2000.0 12\n";
 
 const char* const planets8 =
     "0.387 0.2056 7.005 48.33 77.46 1.66e-7\n0.723 0.0068 3.395 76.68 131.6 2.448e-6\n"
@@ -30,10 +37,16 @@ std::vector<ToolCase> cases() {
   return {
       // A body whose ring crosses Jupiter's, so that the close-approach flag
       // is set on some lines.
+      {"driftcurve", crossing_jupiter},
+      // The exact gradient's lanes and threads, with the planets' rings
+      // sampled again at every stage (a main-belt body: an integrator's
+      // steps through close approaches would be many and short).
       {"driftcurve",
-       "masa central\n1.0\ncuerpo\n4.8 0.2 3.0 60.0 200.0\nplanetas\n3\n\n"
+       "masa central\n1.0\ncuerpo\n2.7691 0.0760 10.594 80.305 153.902\nplanetas\n2\n\n"
        "5.203 0.0484 1.304 100.47 14.73 9.548e-4\n9.537 0.0539 2.486 113.66 92.60 2.859e-4\n"
-       "2.0 0.1 5.0 10.0 20.0 1e-5\npaso\n2000.0 12\n"},
+       "paso\n2000.0 12\n",
+       {"--integrator", "dop853", "--tol", "1e-6", "--planet-modes", "laplace-lagrange"},
+       "driftcurve_dop853_modes"},
       {"pullslope",
        std::string("masa central\n1.0\ncuerpo\n2.7691 0.0760 10.594 80.305 153.902\nplanetas\n8\n\n") +
            planets8},
@@ -52,7 +65,10 @@ struct Left {
 Left run_with(const ToolCase& c, const std::vector<std::string>& settings) {
   suite_test::ScratchDir work;
   work.write(c.tool + ".ent", c.input);
-  Left left{suite_test::run_tool_with_env(c.tool, work, settings), {}};
+  suite_test::RunOptions options;
+  options.environment = settings;
+  options.args = c.args;
+  Left left{suite_test::run_tool_with(c.tool, work, options), {}};
   left.file = work.read(c.tool + ".sal");
   return left;
 }
@@ -64,7 +80,7 @@ TEST_P(SecularThreadIdentity, EveryThreadCountAndPathWritesThePlainBytes) {
   const Left reference = run_with(c, {"SUITE_SUM_PATH=plain", "OMP_NUM_THREADS=1"});
   ASSERT_EQ(reference.run.status, 0) << reference.run.err;
   ASSERT_FALSE(reference.file.empty());
-  if (c.tool == "driftcurve") {
+  if (c.name == "driftcurve") {
     EXPECT_NE(reference.file.find("  1\n"), std::string::npos) << "no close approach";
   }
   const std::string all = "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
@@ -88,6 +104,6 @@ TEST_P(SecularThreadIdentity, EveryThreadCountAndPathWritesThePlainBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, SecularThreadIdentity, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.tool; });
+                         [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -31,6 +31,7 @@ struct BoundCase {
   double mean, noise, red;  // constant, white and random-walk noise amplitudes
   double jitter;            // epoch irregularity, in steps
   bool decimal;             // times written with one decimal and read back
+  bool every_epoch = false;  // the first two epochs jittered too (uniformly, +-jitter)
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
@@ -45,7 +46,10 @@ TEST_P(ScreenBounds, HoldAtEveryGridPoint) {
   std::mt19937 gen(11);
   std::normal_distribution<double> g(0.0, 1.0);
   for (int j = 0; j < c.n; ++j) {
-    double t = c.t0 + j * c.dt + (j > 1 ? c.jitter * c.dt * g(gen) : 0.0);
+    double t = c.t0 + j * c.dt +
+               (c.every_epoch ? c.jitter * c.dt * (2 * std::uniform_real_distribution<double>(0.0, 1.0)(gen) - 1)
+                : j > 1       ? c.jitter * c.dt * g(gen)
+                              : 0.0);
     if (c.decimal) {
       char buf[64];
       const auto end = std::to_chars(buf, buf + sizeof buf, t, std::chars_format::fixed, 1).ptr;
@@ -87,7 +91,8 @@ TEST_P(ScreenBounds, HoldAtEveryGridPoint) {
   }
   EXPECT_GE(finite, c.n - 4);
   RecordProperty("worst_ratio", std::to_string(worst));
-  std::printf("  %-26s worst |direct - estimate| / bound = %.3g, widest bound %.3g\n", c.name, worst, widest);
+  std::printf("  %-26s worst |direct - estimate| / bound = %.3g, widest bound %.3g%s\n", c.name, worst, widest,
+              buf.weights.chirp ? " (chirp transform)" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"irregular_tiny", 1000, 0.0, 1000.0, 0.01, 1e-4, 0, 1e-6, false},
                       BoundCase{"irregular_small", 1000, 5.0e4, 1000.0, 0.01, 1e-4, 0, 1e-4, false},
                       BoundCase{"irregular_large", 800, 0.0, 1000.0, 0.01, 1e-4, 0, 2e-2, true},
-                      BoundCase{"few_points", 12, 0.0, 1.0, 0.3, 1e-2, 0, 0, false}),
+                      BoundCase{"few_points", 12, 0.0, 1.0, 0.3, 1e-2, 0, 0, false},
+                      // Every epoch jittered (the fitted step off every DFT
+                      // length: the chirp transform, or a nearby length).
+                      BoundCase{"jitter_every_5100", 5100, 0.0, 1000.0, 0.02, 1e-4, 0, 5e-3, false, true},
+                      BoundCase{"jitter_every_decimal", 2000, 2451545.0, 123.4, 0.01, 1e-4, 0, 5e-3, true, true},
+                      BoundCase{"jitter_every_large", 900, -1.0e5, 250.0, 0.01, 1e-3, 0, 3e-2, false, true},
+                      BoundCase{"jitter_every_short", 60, 0.0, 10.0, 0.1, 1e-2, 0, 5e-3, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FftAccuracy, WithinTheAssumedConstant) {

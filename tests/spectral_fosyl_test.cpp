@@ -153,8 +153,11 @@ TEST(Fosyl, ZeroFrequencyIsSingular) {
   EXPECT_FALSE(std::isfinite(r.C));
 }
 
-// fosyl takes cosine and sine from one sincos call; that is only right while
-// it gives the bits of separate sin and cos calls.
+// fosyl takes cosine and sine from one sincos call (the library's pair, in
+// lanes or not), which gives the bits of separate sin and cos calls on
+// these arguments; at a few in the cofunction range (+-0x1.ad1fb54442d18p+0
+// among them) the pair's sine is an ulp from sin's, and the fit has always
+// taken the pair's.
 TEST(Fosyl, SincosMatchesSeparateCalls) {
   double (*volatile sin_fn)(double) = ::sin;
   double (*volatile cos_fn)(double) = ::cos;
@@ -196,9 +199,9 @@ TEST(Fosyl, LanesGiveTheScalarFitBitForBit) {
     for (int q = 0; q < 8; ++q) {
       const double f = (q < 7 ? q / 6.0 : 1.7) * 0.5 / std::fabs(dt) * (1 + 1e-3 * unit(gen));
       FitSeries& s = w.series;
-      s.scalar_sincos = true;
+      s.scalar_angles = true;
       const FitResult plain = fosyl(s, f, scratch);
-      s.scalar_sincos = false;
+      s.scalar_angles = false;
       const FitResult lanes = fosyl(s, f, scratch);
       ASSERT_EQ(bits_of(plain.A), bits_of(lanes.A)) << "case " << c << " f " << f;
       ASSERT_EQ(bits_of(plain.B), bits_of(lanes.B)) << "case " << c << " f " << f;

@@ -1,7 +1,8 @@
 // The fast truncated remainder by 2 pi against std::fmod, bit for bit, on
 // about 20 million arguments: the angles a scan really reduces, values up to
 // 2^24 turns and past the fast path's limit, a few ulps around multiples of
-// 2 pi (where the quotient estimate is off by one), and the special values.
+// 2 pi (where the quotient estimate is off by one), and the special values;
+// and the fit's angles in AVX2 lanes against the scalar loop.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
+#include "angle_lanes.hpp"
 #include "spectral/two_pi_remainder.hpp"
 
 namespace {
@@ -115,6 +118,57 @@ TEST(TwoPiRemainder, SpecialValues) {
   }
   EXPECT_EQ(check.differing, 0);
   EXPECT_TRUE(std::signbit(two_pi_remainder(-reduction_two_pi)));
+}
+
+}  // namespace
+
+namespace {
+
+// The fit's angles in AVX2 lanes against the scalar loop, bit for bit (NaN
+// as NaN with the same bits, since both take std::fmod there): scan times
+// and frequencies, quotients on both sides of the fast path's limit,
+// products next to multiples of 2 pi, special values, every length.
+TEST(TwoPiRemainder, AngleLanesAreTheScalarLoop) {
+  if (!spectral::angle_lanes_available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937_64 gen(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double specials[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::denorm_min(), 1e300, -1e300};
+  constexpr int block = 4099;
+  std::vector<double> t(block), lanes(block);
+  std::int64_t checked = 0, differing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int n = round % 7 == 0 ? round % 13 : block;
+    double f;
+    switch (round % 4) {
+      case 0: f = unit(gen) * 5e-4; break;                                   // scan frequencies
+      case 1: f = std::exp2(-40.0 + 60.0 * unit(gen)); break;                // any magnitude
+      case 2: f = (unit(gen) < 0.5 ? -1 : 1) * 1e-3; break;                  // negative too
+      default: f = 1.0 / reduction_two_pi * std::exp2(std::floor(26 * unit(gen)));  // near the limit
+    }
+    for (int i = 0; i < n; ++i) {
+      const double r = unit(gen);
+      if (round % 4 == 3) {
+        // Products next to multiples of 2 pi, on both sides of 2^25 turns.
+        const double turns = std::floor(std::exp2(20.0 + 6.0 * r)) / (f * reduction_two_pi);
+        t[i] = std::nextafter(turns, (i % 2) ? 1e300 : -1e300);
+      } else if (i % 97 == 5) {
+        t[i] = specials[(i / 97) % 8];
+      } else {
+        t[i] = (r - 0.3) * 5.1e6 + 2451545.0 * (round % 3);
+      }
+    }
+    spectral::reduce_angles_avx2(t.data(), f, lanes.data(), n);
+    for (int i = 0; i < n; ++i) {
+      ++checked;
+      const double want = two_pi_remainder((reduction_two_pi * t[i]) * f);
+      if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(lanes[i]) && differing++ < 3)
+        ADD_FAILURE() << std::hexfloat << "t=" << t[i] << " f=" << f << " scalar=" << want << " lanes=" << lanes[i];
+    }
+  }
+  EXPECT_EQ(differing, 0) << checked << " angles";
+  EXPECT_GT(checked, 10'000'000);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ class SecularPlots(PlotCase):
         self.assert_renders("driftcurve_plot.py", ["driftcurve.sal", "flagged.png"], ["flagged.png"])
 
 
+
+
+class PullslopePlots(PlotCase):
     def test_rates_planet_by_planet(self):
         self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal")], ["pullslope.png"])
         self.assert_renders("pullslope_plot.py", [fixture("pullslope.sal"), "ten.png", "--run", "1"], ["ten.png"])
@@ -172,16 +175,17 @@ def drawn(module, *argv):
     figures = []
     saved = plot_common.save
     plot_common.save = lambda fig, path, plt: figures.append(fig) or path
+    parser = argparse.ArgumentParser()
+    parser.add_argument("input")
+    parser.add_argument("output", nargs="?", default="out.png")
+    if hasattr(command, "arguments"):
+        command.arguments(parser)
+    else:
+        plot_common.add_run_argument(parser)
     try:
-        warnings.simplefilter("ignore")  # the fixtures' asterisks, warned about elsewhere
-        parser = argparse.ArgumentParser()
-        parser.add_argument("input")
-        parser.add_argument("output", nargs="?", default="out.png")
-        if hasattr(command, "arguments"):
-            command.arguments(parser)
-        else:
-            plot_common.add_run_argument(parser)
-        command.draw(parser.parse_args(list(argv)), plt)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # the fixtures' asterisks, warned about elsewhere
+            command.draw(parser.parse_args(list(argv)), plt)
     finally:
         plot_common.save = saved
     for fig in figures:

@@ -46,6 +46,25 @@ struct Chunk {
   bool data_ended = false;         // the file ends in or before this chunk
   bool failed = false;             // the system refused the read
   std::atomic<int> state{free};
+  // A sink's grouped stores: records the record-by-record reader read among
+  // the chunk's lines (before line `before_line`), set by the reading thread.
+  struct Extra {
+    std::size_t before_line;
+    std::int32_t number, epoch;
+    int group;
+    double derived;
+  };
+  std::vector<Extra> extras;
+  // The object lines of each group in file order: those of group g at
+  // group_lines[group_start[g]] to group_lines[group_start[g + 1]].
+  std::vector<std::uint32_t> group_start, group_lines;
+};
+
+// A group of the sink's rows: the next chunk whose records of the group are
+// to be stored, and whether a thread is storing them.
+struct alignas(64) GroupCursor {
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> busy{false};
 };
 
 class Pipeline {
@@ -58,7 +77,9 @@ class Pipeline {
         sink_(sink),
         how_(how),
         chunk_bytes_(std::max<std::size_t>(how.chunk_bytes, 16)),
-        ring_(static_cast<std::size_t>(chunks)) {
+        ring_(static_cast<std::size_t>(chunks)),
+        groups_(std::max(sink.groups(), 0)),
+        cursors_(static_cast<std::size_t>(groups_)) {
     for (auto& c : ring_) c = std::make_unique<Chunk>();
   }
 
@@ -68,6 +89,51 @@ class Pipeline {
   // (otherwise this one does).
   void read(bool helpers) {
     helpers_ = helpers;
+    // The records go to the sink's groups, stored on any thread, only with
+    // helpers; on one thread the sink takes them one by one.
+    grouped_ = helpers && groups_ > 0;
+    std::exception_ptr failure;
+    try {
+      read_records();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Every chunk sent is handed on, and the pass ends (also at an error)
+    // when every record taken is stored, as one thread would have stored
+    // them before it went on.
+    try {
+      while (taken_ < sent_) release_taken();
+      if (grouped_) drain_stores();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  PassCounts counts() const { return {sent_, one_by_one_}; }
+
+  // A helper thread: stores records of the sink's groups and converts the
+  // chunks sent, whichever there is, until the pass ends.
+  void help(unsigned thread) {
+    for (;;) {
+      const std::uint32_t w = work_.load(std::memory_order_acquire);
+      if (stop_.load(std::memory_order_acquire)) return;
+      if (store_some(thread) || convert_some()) continue;
+      work_.wait(w, std::memory_order_acquire);
+    }
+  }
+
+  // Ends the helpers' work.
+  void finish() {
+    stop_.store(true, std::memory_order_release);
+    announce_work();
+  }
+
+ private:
+  Chunk& chunk(std::uint64_t n) { return *ring_[static_cast<std::size_t>(n % ring_.size())]; }
+
+  // The reading thread's loop over the chunks, to the end of the history.
+  void read_records() {
     start_run();
     for (;;) {
       send_chunks();
@@ -77,52 +143,144 @@ class Pipeline {
         if (c.data_ended) {
           // Past the last whole line: the end of the history, or a last
           // line without its line end, for the record-by-record reader.
+          attach(&c, c.lines.size());
           if (!read_one() || !restart_at_unit()) return;
           continue;
         }
-        release(c);
-        ++taken_;
+        release_taken();
         continue;
       }
       // An unusual record: read at its place, then go on from where the
       // reader stopped, in this chunk or a later one, or afresh.
+      attach(&c, line_in_chunk_);
       if (!read_one() || !resume_after_record()) return;
     }
   }
 
-  PassCounts counts() const { return {sent_, one_by_one_}; }
+  void announce_work() {
+    work_.fetch_add(1, std::memory_order_release);
+    work_.notify_all();
+  }
 
-  // A helper thread: converts the chunks in the order they were sent.
-  void convert() {
+  // Converts the first chunk sent that no thread has taken on; false when
+  // there is none.
+  bool convert_some() {
+    std::uint64_t n = next_to_convert_.load(std::memory_order_relaxed);
     for (;;) {
-      const std::uint64_t n = next_to_convert_.fetch_add(1, std::memory_order_relaxed);
-      std::uint64_t sent;
-      while ((sent = sent_count_.load(std::memory_order_acquire)) <= n)
-        sent_count_.wait(sent, std::memory_order_acquire);
-      if (stop_.load(std::memory_order_acquire)) return;
-      Chunk& c = chunk(n);
+      if (n >= sent_count_.load(std::memory_order_acquire)) return false;
+      if (next_to_convert_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) break;
+    }
+    Chunk& c = chunk(n);
+    try {
       convert_chunk(c);
-      c.state.store(Chunk::converted, std::memory_order_release);
-      c.state.notify_all();
+    } catch (...) {
+      // No memory for the chunk's numbers: its records are left to the
+      // record-by-record reader, whose report is then the one written.
+      c.lines.clear();
+      c.failed = true;
+    }
+    c.state.store(Chunk::converted, std::memory_order_release);
+    c.state.notify_all();
+    return true;
+  }
+
+  // Stores the records of the chunks handed on for one group that no other
+  // thread is storing, from its cursor on; false when there was none.
+  bool store_some(unsigned start) {
+    bool stored = false;
+    if (store_failed_.load(std::memory_order_acquire)) return false;
+    for (int k = 0; k < groups_; ++k) {
+      const int g = static_cast<int>((start + static_cast<unsigned>(k)) % static_cast<unsigned>(groups_));
+      GroupCursor& cursor = cursors_[static_cast<std::size_t>(g)];
+      while (!store_failed_.load(std::memory_order_acquire) &&
+             cursor.next.load(std::memory_order_acquire) < published_.load(std::memory_order_acquire) &&
+             !cursor.busy.exchange(true, std::memory_order_acquire)) {
+        std::uint64_t n = cursor.next.load(std::memory_order_relaxed);
+        try {
+          for (; n < published_.load(std::memory_order_acquire); ++n) {
+            store_chunk(chunk(n), g);
+            cursor.next.store(n + 1, std::memory_order_release);
+          }
+        } catch (...) {
+          // The sink could not store (no memory): the reading thread ends
+          // the pass with this error when it next waits for the stores.
+          if (!store_failed_.exchange(true, std::memory_order_acq_rel)) {
+            store_failure_ = std::current_exception();
+            store_failure_set_.store(true, std::memory_order_release);
+          }
+        }
+        cursor.busy.store(false, std::memory_order_release);
+        stored = true;
+        // A chunk handed on meanwhile is taken up by the loop's test again.
+      }
+      if (stored) break;
+    }
+    if (stored) {
+      stored_.fetch_add(1, std::memory_order_release);
+      stored_.notify_all();
+    }
+    return stored;
+  }
+
+  // The records of group g in chunk c, in file order: its lines taken as
+  // records and the records read among them one by one.
+  void store_chunk(const Chunk& c, int g) {
+    const std::vector<Chunk::Extra>& extras = c.extras;
+    std::size_t x = 0;
+    if (!c.group_start.empty()) {
+      const auto gi = static_cast<std::size_t>(g);
+      for (std::uint32_t k = c.group_start[gi]; k < c.group_start[gi + 1]; ++k) {
+        const std::uint32_t i = c.group_lines[k];
+        for (; x < extras.size() && extras[x].before_line <= i; ++x) store_extra(extras[x], g);
+        const LineNumbers& l = c.lines[i];
+        if (l.epoch >= 0) sink_.store(g, l.int0, l.epoch, l.derived);
+      }
+    }
+    for (; x < extras.size(); ++x) store_extra(extras[x], g);
+  }
+
+  void store_extra(const Chunk::Extra& e, int g) {
+    if (e.group == g) sink_.store(g, e.number, e.epoch, e.derived);
+  }
+
+  void throw_store_failure() {
+    if (store_failure_set_.load(std::memory_order_acquire)) std::rethrow_exception(store_failure_);
+  }
+
+  // The oldest chunk some group has still to store.
+  std::uint64_t stored_through() const {
+    std::uint64_t low = published_.load(std::memory_order_acquire);
+    for (const GroupCursor& c : cursors_) low = std::min(low, c.next.load(std::memory_order_acquire));
+    return low;
+  }
+
+  // Stores, or waits for, the records handed on until every group has
+  // stored them all (the reading thread, before it stores a record itself
+  // and at the end of the pass).
+  void drain_stores() {
+    for (;;) {
+      const std::uint32_t s = stored_.load(std::memory_order_acquire);
+      throw_store_failure();
+      if (stored_through() == published_.load(std::memory_order_relaxed)) return;
+      if (store_some(0)) continue;
+      stored_.wait(s, std::memory_order_acquire);
     }
   }
 
-  // Ends the helpers' waiting.
-  void finish() {
-    stop_.store(true, std::memory_order_release);
-    // A count no claim reaches wakes every helper, also one about to wait.
-    sent_count_.store(~std::uint64_t{0}, std::memory_order_release);
-    sent_count_.notify_all();
+  // Where the records read one by one go: among the lines of chunk c
+  // (before line `line`), or straight to the sink when c is null.
+  void attach(Chunk* c, std::size_t line) {
+    attach_ = c;
+    attach_line_ = line;
   }
-
- private:
-  Chunk& chunk(std::uint64_t n) { return *ring_[static_cast<std::size_t>(n % ring_.size())]; }
 
   // Reads the chunk's stretch (one byte before it, to see whether a line
   // starts at its first byte, and on to the end of the line that holds its
   // last byte) and converts the lines that start in it.
   void convert_chunk(Chunk& c) {
     c.lines.clear();
+    c.group_start.clear();
+    c.group_lines.clear();
     c.data_ended = false;
     c.failed = false;
     c.text_offset = c.first_of_run ? c.begin : c.begin - 1;
@@ -178,37 +336,88 @@ class Pipeline {
     if (line_end <= first) return;
     regular_detail::convert_lines(std::string_view(c.text.get(), have), first, line_end, how_.derive,
                                   c.lines);
+    if (groups_ > 0) sort_by_group(c);
+  }
+
+  // The object lines of the chunk by the sink's group (a counting sort,
+  // keeping file order within a group).
+  void sort_by_group(Chunk& c) {
+    c.group_start.assign(static_cast<std::size_t>(groups_) + 1, 0);
+    for (LineNumbers& l : c.lines) {
+      if (!regular_detail::object_line(l)) {
+        l.group = -1;
+        continue;
+      }
+      l.group = sink_.group_of(l.int0);
+      ++c.group_start[static_cast<std::size_t>(l.group) + 1];
+    }
+    for (std::size_t g = 1; g < c.group_start.size(); ++g) c.group_start[g] += c.group_start[g - 1];
+    c.group_lines.resize(c.group_start.back());
+    std::vector<std::uint32_t> at(c.group_start.begin(), c.group_start.end() - 1);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const int g = c.lines[i].group;
+      if (g >= 0) c.group_lines[at[static_cast<std::size_t>(g)]++] = static_cast<std::uint32_t>(i);
+    }
   }
 
   // Fills the free chunks with the next stretches of the run.
   void send_chunks() {
+    bool any = false;
     while (sent_ - taken_ < ring_.size()) {
+      // With grouped stores a chunk's room is free once every group has
+      // stored its records; the chunks in flight are taken up meanwhile.
+      if (grouped_ && sent_ >= stored_through() + ring_.size()) {
+        if (sent_ > taken_) break;
+        wait_for_room();
+        continue;
+      }
       Chunk& c = chunk(sent_);
       c.begin = run_end_;
       c.end = run_end_ + chunk_bytes_;
       c.first_of_run = sent_ == run_first_;
+      c.extras.clear();
       run_end_ = c.end;
       c.state.store(Chunk::to_convert, std::memory_order_relaxed);
       ++sent_;
       if (helpers_) {
         sent_count_.store(sent_, std::memory_order_release);
-        sent_count_.notify_all();
+        any = true;
       } else {
         convert_chunk(c);
         c.state.store(Chunk::converted, std::memory_order_relaxed);
       }
     }
+    if (any) announce_work();
   }
 
+  void wait_for_room() {
+    const std::uint32_t s = stored_.load(std::memory_order_acquire);
+    throw_store_failure();
+    if (sent_ < stored_through() + ring_.size() || store_some(0)) return;
+    stored_.wait(s, std::memory_order_acquire);
+  }
+
+  // The reading thread converts chunks itself while the one it needs is
+  // not ready (on two cores, half the conversions).
   void wait_converted(Chunk& c) {
     int s;
-    while ((s = c.state.load(std::memory_order_acquire)) != Chunk::converted)
+    while ((s = c.state.load(std::memory_order_acquire)) != Chunk::converted) {
+      if (helpers_ && convert_some()) continue;
       c.state.wait(s, std::memory_order_acquire);
+    }
   }
 
-  void release(Chunk& c) {
+  // Hands on chunk taken_ (its records to the groups' stores) and moves on.
+  void release_taken() {
+    Chunk& c = chunk(taken_);
     wait_converted(c);
+    if (attach_ == &c) attach_ = nullptr;
     c.state.store(Chunk::free, std::memory_order_relaxed);
+    ++taken_;
+    if (grouped_) {
+      published_.store(taken_, std::memory_order_release);
+      announce_work();
+    }
   }
 
   // Takes the regular records of chunk c from the unit's position on; false
@@ -219,21 +428,44 @@ class Pipeline {
     if (line_in_chunk_ == 0 && !c.lines.empty() && c.first_line != unit_offset_) return false;
     std::size_t i = line_in_chunk_;
     bool regular = true;
+    // Grouped stores: the object records are only marked with their epoch
+    // here (the groups store them), and the layer takes them in one step
+    // before anything else looks at it.
+    long pending_lines = 0;
+    std::uint64_t pending_end = unit_offset_;
+    const LineNumbers* last_object = nullptr;
+    auto take_pending = [&] {
+      if (pending_lines == 0) return;
+      io_.take_input(history_unit, pending_end - unit_offset_, pending_lines, regular_detail::max_values);
+      unit_offset_ = pending_end;
+      pending_lines = 0;
+    };
     for (; i < c.lines.size(); ++i) {
-      const LineNumbers& l = c.lines[i];
+      LineNumbers& l = c.lines[i];
       const bool object = in_block_ && remaining_ > 0;
-      if (!object && !sink_.more()) {
-        stopped_ = true;
-        regular = false;
-        break;
+      if (!object) {
+        take_pending();
+        if (!sink_.more()) {
+          stopped_ = true;
+          regular = false;
+          break;
+        }
       }
       if (!(object ? regular_detail::object_line(l) : regular_detail::epoch_line(l))) {
         regular = false;
         break;
       }
+      const std::uint64_t end = c.text_offset + l.end;
+      if (object && grouped_) {
+        l.epoch = epochs_ - 1;
+        --remaining_;
+        last_object = &l;
+        ++pending_lines;
+        pending_end = end;
+        continue;
+      }
       // The record is read (the layer's position and state as after
       // read_free) before the sink sees it, as one thread interleaves them.
-      const std::uint64_t end = c.text_offset + l.end;
       io_.take_input(history_unit, end - unit_offset_, 1, object ? regular_detail::max_values : 2);
       unit_offset_ = end;
       if (object) {
@@ -246,8 +478,16 @@ class Pipeline {
         block_.n = l.int1;
         in_block_ = true;
         remaining_ = block_.n;
+        ++epochs_;
         sink_.epoch(block_);
       }
+    }
+    take_pending();
+    // The record variable as the reads leave it (a null value in a later
+    // record keeps what it holds).
+    if (last_object) {
+      record_.number = last_object->int0;
+      record_.elements = regular_detail::elements_of(*last_object);
     }
     line_in_chunk_ = regular ? 0 : i;
     return regular;
@@ -258,14 +498,25 @@ class Pipeline {
     ++one_by_one_;
     if (in_block_ && remaining_ > 0) {
       read_object_record(io_, record_);
-      sink_.record(record_, how_.derive ? how_.derive(record_.elements) : 0.0);
+      const double derived = how_.derive ? how_.derive(record_.elements) : 0.0;
       --remaining_;
+      if (!grouped_) {
+        sink_.record(record_, derived);
+      } else if (attach_) {
+        attach_->extras.push_back(
+            {attach_line_, record_.number, epochs_ - 1, sink_.group_of(record_.number), derived});
+      } else {
+        // Stored here, after every record before it.
+        drain_stores();
+        sink_.store(sink_.group_of(record_.number), record_.number, epochs_ - 1, derived);
+      }
       return true;
     }
     if (stopped_ || !sink_.more()) return false;
     if (!read_epoch_record(io_, block_)) return false;
     in_block_ = true;
     remaining_ = block_.n;
+    ++epochs_;
     sink_.epoch(block_);
     return true;
   }
@@ -289,8 +540,7 @@ class Pipeline {
         return true;
       }
       if (c.data_ended) break;
-      release(c);
-      ++taken_;
+      release_taken();
       line_in_chunk_ = 0;
     }
     return restart_at_unit();
@@ -309,7 +559,8 @@ class Pipeline {
   // shrank or was rewritten under it, a record past the chunks sent) thus
   // cost at most one run of chunks per chunk of the file, not one run each.
   bool restart_at_unit() {
-    for (; taken_ < sent_; ++taken_) release(chunk(taken_));
+    while (taken_ < sent_) release_taken();
+    attach(nullptr, 0);
     const std::uint64_t from = io_.input_window(history_unit, 0).offset;
     while (io_.input_window(history_unit, 0).offset - from < chunk_bytes_)
       if (!read_one()) return false;
@@ -336,11 +587,22 @@ class Pipeline {
   bool stopped_ = false;                // the sink wanted no more epochs
   std::int32_t remaining_ = 0;          // object records still due in the block
   std::uint64_t one_by_one_ = 0;        // records read by the record-by-record reader
+  std::int32_t epochs_ = 0;             // epoch records handed to the sink
+  bool grouped_ = false;                // records stored by the sink's groups
+  Chunk* attach_ = nullptr;             // where records read one by one go (grouped)
+  std::size_t attach_line_ = 0;
 
   // Shared with the helpers.
+  const int groups_;                  // the sink's groups, 0: none
+  std::vector<GroupCursor> cursors_;  // per group
   std::atomic<std::uint64_t> sent_count_{0};
   std::atomic<std::uint64_t> next_to_convert_{0};
+  std::atomic<std::uint64_t> published_{0};  // chunks handed on to the groups' stores
+  std::atomic<std::uint32_t> work_{0};       // changes when there is new work, and at the end
+  std::atomic<std::uint32_t> stored_{0};     // changes when a group has stored records
   std::atomic<bool> stop_{false};
+  std::atomic<bool> store_failed_{false}, store_failure_set_{false};
+  std::exception_ptr store_failure_;  // the first store that failed, once store_failure_set_
 };
 
 }  // namespace
@@ -367,7 +629,7 @@ PassCounts read_epochs(text_layer::TextLayer& io, EpochBlock& block, ObjectEleme
       failure.guard([&] { pipeline.read(omp_get_num_threads() > 1); });
       pipeline.finish();
     } else {
-      pipeline.convert();
+      pipeline.help(static_cast<unsigned>(omp_get_thread_num()));
     }
   }
   failure.rethrow_if_failed();

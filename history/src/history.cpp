@@ -32,4 +32,8 @@ std::pair<double, double> inc_vector(double i, double node) {
   return {i * std::cos(n), i * std::sin(n)};
 }
 
+double ecc_h(double e, double node, double argper) { return e * std::sin((node + argper) * deg_to_rad); }
+
+double inc_p(double i, double node) { return i * std::sin(node * deg_to_rad); }
+
 }  // namespace orbit_history

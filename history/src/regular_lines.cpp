@@ -15,10 +15,48 @@ inline bool ends_value(const char* q, const char* e) {
   return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && q + 1 < e && q[1] == '\n');
 }
 
+// The common value, "-" or no sign, at most 19 digits with or without a
+// point and no exponent, converted in place: the scanner's significand and
+// scale, and the converter's zero or one rounding, step for step (the same
+// double); false for anything else, which the scanner takes.
+inline bool plain_decimal(const char*& p, const char* e, double& v, bool& integer, std::int32_t& iv) {
+  using text_layer::number_scan_detail::exact_pow10;
+  const char* q = p;
+  const bool negative = q < e && *q == '-';
+  q += negative;
+  const char* const digits = q;
+  std::uint64_t w = 0;
+  q = text_layer::number_scan_detail::take_digits(q, e, w);
+  const char* const integer_end = q;
+  long fraction = 0;
+  if (q < e && *q == '.') {
+    const char* const f = ++q;
+    q = text_layer::number_scan_detail::take_digits(q, e, w);
+    fraction = q - f;
+  }
+  const long count = (integer_end - digits) + fraction;
+  if (count == 0 || count > text_layer::number_scan_detail::kept_digits || fraction > 22 ||
+      w > (std::uint64_t{1} << 53) || !ends_value(q, e))
+    return false;
+  if (w == 0) {
+    v = negative ? -0.0 : 0.0;
+  } else {
+    const double m = static_cast<double>(w);
+    const double x = fraction > 0 ? m / exact_pow10[fraction] : m * exact_pow10[0];
+    v = negative ? -x : x;
+  }
+  integer = integer_end == q && w <= (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+  if (integer)
+    iv = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(w)) : static_cast<std::int32_t>(w);
+  p = q;
+  return true;
+}
+
 // Converts the value at p (within its line, `e` the end of the text) with
 // the free-form reader's scanner; false when it does not end at a blank or
 // the line's end. On success p is left at the character after the value.
 inline bool convert_value(const char*& p, const char* e, double& v, bool& integer, std::int32_t& iv) {
+  if (plain_decimal(p, e, v, integer, iv)) return true;
   const char* const s = p;
   const text_layer::ScannedNumber n = text_layer::scan_number(s, e);
   if (n.status != text_layer::RealScan::ok || !ends_value(n.end, e)) return false;

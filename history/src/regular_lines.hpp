@@ -3,9 +3,9 @@
 // line, each a number of the reader's grammar followed by a blank, a tab or
 // the line's end ("\n" or "\r\n"). The reader reads such a value from the
 // same characters with the same scanner and converter to the same double,
-// so a record whose values are all of this form may be taken from here. Anything else (a comma, a slash, a repeat count, a
-// stray character, a record over several lines) ends a line's values here
-// and is left to the free-form reader, whose report is then the one written.
+// so a record whose values are all of this form may be taken from here. Anything else (a comma, a slash, a
+// repeat count, a stray character, a record over several lines) ends a line's values here and is left to the
+// free-form reader, whose report is then the one written.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,11 @@ struct LineNumbers {
   std::int32_t int0 = 0, int1 = 0;
   double value[max_values];  // the values as doubles
   double derived = 0;        // derive(elements) of an object line, when asked for
+  // Of an object line, for a sink's grouped stores: its group, and the
+  // epoch of the record once the reading thread has taken it (-1: not
+  // taken as a record).
+  std::int32_t group = 0;
+  std::int32_t epoch = -1;
 };
 
 using Derive = double (*)(const ElementSet&);

@@ -72,6 +72,22 @@ bool lanes_match_library() {
 
 }  // namespace
 
+#if !defined(SUITE_X86_LANES)
+// Without the lanes the entry points for tests are the library's loops.
+void library_sine_avx2(const double* x, double* out, int n) {
+  for (int k = 0; k < n; ++k) out[k] = std::sin(x[k]);
+}
+void library_cosine_avx2(const double* x, double* out, int n) {
+  for (int k = 0; k < n; ++k) out[k] = std::cos(x[k]);
+}
+void library_sincos_avx2(const double* x, double* sine, double* cosine, int n) {
+  for (int k = 0; k < n; ++k) {
+    const double v = x[k];
+    ::sincos(v, &sine[k], &cosine[k]);
+  }
+}
+#endif
+
 bool library_lanes_available() {
 #if defined(SUITE_X86_LANES)
   static const bool available = processor_has_lanes() && lanes_match_library();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace proper {
 
@@ -10,9 +11,14 @@ namespace {
 // Fit parameters per term: Re c, Im c, and nu = omega * half span (scaled so
 // that the three columns of the Jacobian are of comparable size).
 constexpr int per_term = 3;
-constexpr double initial_damping = 1e-8;
+constexpr double initial_damping = 1e-3;
 constexpr double max_damping = 1e12;
-constexpr double nu_tolerance = 1e-9;  // radians over the half span: 3e-10 resolution widths
+// Converged when no term's frequency step moves its part of the model by more
+// than this share of the strongest amplitude over the half span: 1e-6
+// radians (3e-7 widths, 1e-7 "/yr over 5 Myr) for the strongest term, more for the
+// weak ones, whose frequencies otherwise creep for many steps in a large
+// residual without changing anything that is written.
+constexpr double nu_tolerance = 1e-6;
 
 // Fills phasors of every term, the residual and returns the weighted cost.
 double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::vector<Term>& terms,
@@ -31,9 +37,14 @@ double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::v
       r[k] = {r[k].real() - mr, r[k].imag() - mi};
     }
   }
-  double cost = 0;
-  for (std::size_t k = 0; k < n; ++k) cost += w[k] * std::norm(r[k]);
-  return cost;
+  double c0 = 0, c1 = 0;
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+    c1 += w[k + 1] * (r[k + 1].real() * r[k + 1].real() + r[k + 1].imag() * r[k + 1].imag());
+  }
+  if (k < n) c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+  return c0 + c1;
 }
 
 // Cholesky solution of the symmetric system a x = b (a: m x m, lower part
@@ -64,6 +75,184 @@ bool solve_spd(std::vector<double>& a, std::vector<double>& b, std::size_t m) {
   return true;
 }
 
+// The Dirichlet kernel D(x) = sin(n x) / (n sin x) and its first two
+// derivatives in x: the uniform-weight sums over a symmetric uniform grid.
+struct Dirichlet {
+  double d0, d1, d2;
+};
+
+Dirichlet dirichlet(double x, double n) {
+  const double A = std::sin(n * x), A1 = n * std::cos(n * x), A2 = -n * n * A;
+  const double B = n * std::sin(x), B1 = n * std::cos(x), B2 = -B;
+  const double D = A / B;
+  const double D1 = (A1 * B - A * B1) / (B * B);
+  const double D2 = (A2 * B - A * B2) / (B * B) - 2.0 * (B1 / B) * D1;
+  return {D, D1, D2};
+}
+
+// The sums of the normal matrix at the current point: per pair of terms
+// j < l, S_p = sum w s^p conj(e_j) e_l (p = 0, 1, 2; s = u / half span),
+// and per term R_p = sum w s^p conj(e_j) r (p = 0, 1).
+struct Sums {
+  std::vector<double> w1, w2;  // w s, w s^2
+  double d0 = 0, d1 = 0, d2 = 0;
+  bool closed_form = false;  // gapless uniform grid, uniform weights
+  double step = 0;           // grid step, for the closed form
+  std::vector<std::complex<double>> pair, term;
+};
+
+void prepare_sums(const SignalFrame& f, const std::vector<double>& w, double half, std::size_t K, Sums& S) {
+  const auto n = static_cast<std::size_t>(f.n);
+  S.w1.resize(n);
+  S.w2.resize(n);
+  S.d0 = S.d1 = S.d2 = 0;
+  bool equal = n > 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double s = f.u[k] / half;
+    S.w1[k] = w[k] * s;
+    S.w2[k] = S.w1[k] * s;
+    S.d0 += w[k];
+    S.d1 += S.w1[k];
+    S.d2 += S.w2[k];
+    equal = equal && w[k] == w[0];
+  }
+  S.closed_form = equal && f.uniform && f.grid_length == f.n && f.n > 2;
+  S.step = f.step;
+  S.pair.resize(3 * K * K);
+  S.term.resize(2 * K);
+}
+
+void fill_sums(const SignalFrame& f, const std::vector<double>& w, const std::vector<Term>& terms,
+               const std::vector<std::complex<double>>& phasor, const std::complex<double>* r, double half,
+               Sums& S) {
+  const auto n = static_cast<std::size_t>(f.n);
+  const std::size_t K = terms.size();
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::complex<double>* ej = phasor.data() + j * n;
+    // conj(e_j) r, summed in two interleaved partial sums (a fixed order:
+    // the same bits on every thread) so that the additions overlap.
+    double a0r = 0, a0i = 0, a1r = 0, a1i = 0, b0r = 0, b0i = 0, b1r = 0, b1i = 0;
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+      const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+      const double yr = ej[k + 1].real() * r[k + 1].real() + ej[k + 1].imag() * r[k + 1].imag();
+      const double yi = ej[k + 1].real() * r[k + 1].imag() - ej[k + 1].imag() * r[k + 1].real();
+      a0r += w[k] * xr;
+      a0i += w[k] * xi;
+      a1r += S.w1[k] * xr;
+      a1i += S.w1[k] * xi;
+      b0r += w[k + 1] * yr;
+      b0i += w[k + 1] * yi;
+      b1r += S.w1[k + 1] * yr;
+      b1i += S.w1[k + 1] * yi;
+    }
+    if (k < n) {
+      const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+      const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+      a0r += w[k] * xr;
+      a0i += w[k] * xi;
+      a1r += S.w1[k] * xr;
+      a1i += S.w1[k] * xi;
+    }
+    S.term[2 * j] = {a0r + b0r, a0i + b0i};
+    S.term[2 * j + 1] = {a1r + b1r, a1i + b1i};
+    for (std::size_t l = j + 1; l < K; ++l) {
+      std::complex<double>* P = &S.pair[3 * (j * K + l)];
+      if (S.closed_form) {
+        // sum over k of exp(i delta u_k), u_k = (k - (n - 1) / 2) h: n D(x)
+        // with x = delta h / 2, and its derivatives in delta for u and u^2.
+        const double delta = terms[l].omega - terms[j].omega;
+        const double x = 0.5 * delta * S.step;
+        const double nn = static_cast<double>(n);
+        if (std::abs(std::sin(x)) > 1e-6 && std::abs(nn * x) > 0.5) {
+          const Dirichlet d = dirichlet(x, nn);
+          const double c = 0.5 * S.step / half;  // d x / d delta over the half span
+          P[0] = {S.d0 * d.d0, 0.0};
+          P[1] = {0.0, -S.d0 * c * d.d1};  // sum w u e = -i d/d delta of sum w e
+          P[2] = {-S.d0 * c * c * d.d2, 0.0};
+          continue;
+        }
+      }
+      const std::complex<double>* el = phasor.data() + l * n;
+      double s0r = 0, s0i = 0, s1r = 0, s1i = 0, s2r = 0, s2i = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        // conj(e_j) e_l
+        const double pr = ej[k].real() * el[k].real() + ej[k].imag() * el[k].imag();
+        const double pi = ej[k].real() * el[k].imag() - ej[k].imag() * el[k].real();
+        s0r += w[k] * pr;
+        s0i += w[k] * pi;
+        s1r += S.w1[k] * pr;
+        s1i += S.w1[k] * pi;
+        s2r += S.w2[k] * pr;
+        s2i += S.w2[k] * pi;
+      }
+      P[0] = {s0r, s0i};
+      P[1] = {s1r, s1i};
+      P[2] = {s2r, s2i};
+    }
+  }
+}
+
+// The normal matrix (lower part, m x m) and gradient from the sums.
+void assemble(const std::vector<Term>& terms, const Sums& S, std::vector<double>& normal,
+              std::vector<double>& gradient) {
+  const std::size_t K = terms.size();
+  const std::size_t m = per_term * K;
+  normal.assign(m * m, 0.0);
+  gradient.assign(m, 0.0);
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::complex<double> cj = terms[j].amplitude;
+    const std::complex<double> R0 = S.term[2 * j], R1 = S.term[2 * j + 1];
+    gradient[3 * j] = R0.real();
+    gradient[3 * j + 1] = R0.imag();
+    gradient[3 * j + 2] = (std::conj(cj) * R1).imag();
+    for (std::size_t l = j; l < K; ++l) {
+      const std::complex<double> cl = terms[l].amplitude;
+      std::complex<double> S0, S1, S2;
+      if (l == j) {
+        S0 = S.d0;
+        S1 = S.d1;
+        S2 = S.d2;
+      } else {
+        const std::complex<double>* P = &S.pair[3 * (j * K + l)];
+        S0 = P[0];
+        S1 = P[1];
+        S2 = P[2];
+      }
+      // Re(conj(J_p) J_q) for p of term j, q of term l (rows a, b, nu).
+      const std::complex<double> clS1 = cl * S1, cjS1 = std::conj(cj) * S1;
+      const double block[3][3] = {{S0.real(), -S0.imag(), -clS1.imag()},
+                                  {S0.imag(), S0.real(), clS1.real()},
+                                  {cjS1.imag(), cjS1.real(), (std::conj(cj) * cl * S2).real()}};
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) {
+          const std::size_t p = 3 * j + a, q = 3 * l + b;
+          if (p >= q)
+            normal[p * m + q] = block[a][b];
+          else
+            normal[q * m + p] = block[a][b];
+        }
+    }
+  }
+}
+
+// Rows and columns of fixed frequencies become those of the identity, with
+// no gradient: the step leaves those frequencies where they are.
+void fix_frequencies(const std::vector<char>& fixed, std::vector<double>& normal, std::vector<double>& gradient,
+                     std::size_t m) {
+  for (std::size_t j = 0; j < fixed.size(); ++j) {
+    if (!fixed[j]) continue;
+    const std::size_t p = per_term * j + 2;
+    for (std::size_t q = 0; q < m; ++q) {
+      normal[p * m + q] = 0;
+      normal[q * m + p] = 0;
+    }
+    normal[p * m + p] = 1;
+    gradient[p] = 0;
+  }
+}
+
 }  // namespace
 
 void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitWorkspace& ws) {
@@ -72,7 +261,8 @@ void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitW
 }
 
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::vector<Term>& terms,
-                     int max_iterations, FitWorkspace& ws) {
+                     int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency,
+                     double min_gap) {
   FitOutcome out;
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
@@ -83,97 +273,16 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
   if (K == 0 || n == 0 || !std::isfinite(cost)) return out;
 
   std::vector<std::complex<double>> trial_residual;
-  // Per pair of terms j <= l the sums S_p = sum w s^p conj(e_j) e_l (p = 0,
-  // 1, 2; s = u / half span) and per term R_p = sum w s^p conj(e_j) r
-  // (p = 0, 1) carry the whole normal matrix and gradient: the Jacobian's
-  // columns e_j, i e_j and i s c_j e_j enter only through them.
-  std::vector<std::complex<double>> pair_sums(3 * K * K), term_sums(2 * K);
-  // The weights times s and s^2, and the diagonal pairs' sums (conj(e_j) e_j
-  // = 1), fixed for the whole fit.
-  std::vector<double> w1(n), w2(n);
-  double d0 = 0, d1 = 0, d2 = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double s = f.u[k] / half;
-    w1[k] = w[k] * s;
-    w2[k] = w1[k] * s;
-    d0 += w[k];
-    d1 += w1[k];
-    d2 += w2[k];
-  }
+  Sums sums;
+  prepare_sums(f, w, half, K, sums);
   double damping = initial_damping;
   for (int it = 0; it < max_iterations; ++it) {
     out.iterations = it + 1;
-    const std::complex<double>* r = ws.residual.data();
-    for (std::size_t j = 0; j < K; ++j) {
-      const std::complex<double>* ej = ws.phasor.data() + j * n;
-      double r0r = 0, r0i = 0, r1r = 0, r1i = 0;
-      for (std::size_t k = 0; k < n; ++k) {
-        // conj(e_j) r
-        const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
-        const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
-        r0r += w[k] * xr;
-        r0i += w[k] * xi;
-        r1r += w1[k] * xr;
-        r1i += w1[k] * xi;
-      }
-      term_sums[2 * j] = {r0r, r0i};
-      term_sums[2 * j + 1] = {r1r, r1i};
-      for (std::size_t l = j + 1; l < K; ++l) {
-        const std::complex<double>* el = ws.phasor.data() + l * n;
-        double s0r = 0, s0i = 0, s1r = 0, s1i = 0, s2r = 0, s2i = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-          // conj(e_j) e_l
-          const double pr = ej[k].real() * el[k].real() + ej[k].imag() * el[k].imag();
-          const double pi = ej[k].real() * el[k].imag() - ej[k].imag() * el[k].real();
-          s0r += w[k] * pr;
-          s0i += w[k] * pi;
-          s1r += w1[k] * pr;
-          s1i += w1[k] * pi;
-          s2r += w2[k] * pr;
-          s2i += w2[k] * pi;
-        }
-        std::complex<double>* S = &pair_sums[3 * (j * K + l)];
-        S[0] = {s0r, s0i};
-        S[1] = {s1r, s1i};
-        S[2] = {s2r, s2i};
-      }
-    }
-    ws.normal.assign(m * m, 0.0);
-    ws.gradient.assign(m, 0.0);
-    for (std::size_t j = 0; j < K; ++j) {
-      const std::complex<double> cj = terms[j].amplitude;
-      const std::complex<double> R0 = term_sums[2 * j], R1 = term_sums[2 * j + 1];
-      ws.gradient[3 * j] = R0.real();
-      ws.gradient[3 * j + 1] = R0.imag();
-      ws.gradient[3 * j + 2] = (std::conj(cj) * R1).imag();
-      for (std::size_t l = j; l < K; ++l) {
-        const std::complex<double> cl = terms[l].amplitude;
-        std::complex<double> S0, S1, S2;
-        if (l == j) {
-          S0 = d0;
-          S1 = d1;
-          S2 = d2;
-        } else {
-          const std::complex<double>* S = &pair_sums[3 * (j * K + l)];
-          S0 = S[0];
-          S1 = S[1];
-          S2 = S[2];
-        }
-        // Re(conj(J_p) J_q) for p of term j, q of term l (rows a, b, nu).
-        const std::complex<double> clS1 = cl * S1, cjS1 = std::conj(cj) * S1;
-        const double block[3][3] = {{S0.real(), -S0.imag(), -clS1.imag()},
-                                    {S0.imag(), S0.real(), clS1.real()},
-                                    {cjS1.imag(), cjS1.real(), (std::conj(cj) * cl * S2).real()}};
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = 0; b < 3; ++b) {
-            const std::size_t p = 3 * j + a, q = 3 * l + b;
-            if (p >= q)
-              ws.normal[p * m + q] = block[a][b];
-            else
-              ws.normal[q * m + p] = block[a][b];
-          }
-      }
-    }
+    double strongest = 0;
+    for (const Term& t : terms) strongest = std::max(strongest, std::abs(t.amplitude));
+    fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, sums);
+    assemble(terms, sums, ws.normal, ws.gradient);
+    fix_frequencies(fixed_frequency, ws.normal, ws.gradient, m);
     bool accepted = false;
     double max_dnu = 0;
     while (damping <= max_damping) {
@@ -192,7 +301,8 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
       for (std::size_t j = 0; j < K; ++j) {
         trial[j].amplitude += std::complex<double>(ws.step[per_term * j], ws.step[per_term * j + 1]);
         trial[j].omega += ws.step[per_term * j + 2] / half;
-        max_dnu = std::max(max_dnu, std::abs(ws.step[per_term * j + 2]));
+        const double share = strongest > 0 ? std::abs(terms[j].amplitude) / strongest : 1.0;
+        max_dnu = std::max(max_dnu, share * std::abs(ws.step[per_term * j + 2]));
       }
       const double trial_cost = evaluate(f, w, trial, ws.trial, trial_residual);
       const bool tiny = max_dnu < nu_tolerance;
@@ -216,8 +326,55 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
       break;
     }
     if (out.converged) break;
+    if (min_gap > 0) {
+      for (std::size_t a = 0; a < K && !out.collided; ++a)
+        for (std::size_t b = 0; b < a && !out.collided; ++b)
+          out.collided = std::abs(terms[a].omega - terms[b].omega) < min_gap;
+      if (out.collided) break;
+    }
   }
   out.cost = cost;
+  return out;
+}
+
+std::vector<TermSpread> fit_covariance(const SignalFrame& f, const std::vector<double>& w,
+                                       const std::vector<Term>& terms, FitWorkspace& ws) {
+  const std::size_t K = terms.size();
+  const std::size_t m = per_term * K;
+  const auto n = static_cast<std::size_t>(f.n);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<TermSpread> out(K, {nan, nan});
+  if (K == 0 || 2 * n <= m) return out;
+  const double half = f.span > 0 ? 0.5 * f.span : 1.0;
+  const double cost = evaluate(f, w, terms, ws.phasor, ws.residual);
+  Sums sums;
+  prepare_sums(f, w, half, K, sums);
+  fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, sums);
+  assemble(terms, sums, ws.normal, ws.gradient);
+  // The inverse normal matrix, column by column.
+  std::vector<double> inverse(m * m);
+  for (std::size_t c = 0; c < m; ++c) {
+    ws.factor = ws.normal;
+    ws.step.assign(m, 0.0);
+    ws.step[c] = 1.0;
+    if (!solve_spd(ws.factor, ws.step, m)) return out;
+    for (std::size_t r = 0; r < m; ++r) inverse[r * m + c] = ws.step[r];
+  }
+  // With weights summing to 1 the normal matrix is J^T J / n and cost the
+  // mean of |r|^2 (two real components): the covariance sigma^2 (J^T J)^-1
+  // with sigma^2 = n cost / (2 n - m) is cost / (2 n - m) times its inverse.
+  const double scale = cost / static_cast<double>(2 * n - m);
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::size_t p = per_term * j;
+    const double cr = terms[j].amplitude.real(), ci = terms[j].amplitude.imag();
+    const double a = std::abs(terms[j].amplitude);
+    const double var_amp = a > 0 ? (cr * cr * inverse[p * m + p] + ci * ci * inverse[(p + 1) * m + p + 1] +
+                                    2 * cr * ci * inverse[(p + 1) * m + p]) /
+                                       (a * a)
+                                 : inverse[p * m + p];
+    out[j].amplitude = std::sqrt(std::max(var_amp, 0.0) * scale);
+    out[j].omega = std::sqrt(std::max(inverse[(p + 2) * m + p + 2], 0.0) * scale) / half;
+  }
   return out;
 }
 

@@ -9,6 +9,14 @@ namespace proper {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr int window_iterations = 10;
+
+// The larger of two uncertainties, either of which may be unknown (NaN).
+double larger(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
 
 double sample_deviation(const std::vector<double>& v) {
   if (v.size() < 2) return nan;
@@ -18,6 +26,24 @@ double sample_deviation(const std::vector<double>& v) {
   double ss = 0;
   for (double x : v) ss += (x - mean) * (x - mean);
   return std::sqrt(ss / static_cast<double>(v.size() - 1));
+}
+
+// The mean over the frame of |z - sum of the forced terms|: the modulus of
+// the free oscillation as the synthetic-proper-element catalogues take it.
+double mean_free_modulus(const SignalFrame& f, const std::vector<std::complex<double>>& z,
+                         const std::vector<Term>& terms, const std::vector<char>& forced,
+                         std::vector<std::complex<double>>& ph) {
+  const auto n = static_cast<std::size_t>(f.n);
+  std::vector<std::complex<double>> free(z.begin(), z.end());
+  ph.resize(n);
+  for (std::size_t j = 0; j < terms.size(); ++j) {
+    if (!forced[j]) continue;
+    phasors(f, terms[j].omega, ph.data());
+    for (std::size_t k = 0; k < n; ++k) free[k] -= terms[j].amplitude * ph[k];
+  }
+  double sum = 0;
+  for (std::size_t k = 0; k < n; ++k) sum += std::abs(free[k]);
+  return n > 0 ? sum / static_cast<double>(n) : nan;
 }
 
 SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental>& own,
@@ -38,9 +64,30 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   const std::size_t K = terms.size();
   const double to_arcsec = arcsec_per_turn / (two_pi * opt.years_per_unit);
 
-  // The joint fit again on each running window, started from the whole
-  // span's terms (their amplitudes carried to the window's middle).
+  // Names first: they do not depend on the uncertainties.
+  IdentificationRules rules;
+  rules.tolerance = opt.tolerance;
+  rules.resolution = full.span > 0 ? arcsec_per_turn / (full.span * opt.years_per_unit) : nan;
+  rules.unresolved_widths = opt.unresolved_widths;
+  std::vector<TermEstimate> estimates(K);
+  for (std::size_t j = 0; j < K; ++j) estimates[j] = {terms[j].omega * to_arcsec, std::abs(terms[j].amplitude), nan, nan};
+  const Identification named = identify_terms(estimates, own, others, rules);
+  std::vector<char> forced(K, 0);
+  for (std::size_t j = 0; j < K; ++j) forced[j] = named.label[j] != "-" && named.label[j] != "free";
+  const int free = named.free;
+  std::vector<std::complex<double>> ph;
+  const double free_modulus = free >= 0 ? mean_free_modulus(full, full.z, terms, forced, ph) : nan;
+
+  // The whole span's covariance, scaled by its residual.
+  const std::vector<TermSpread> spread =
+      K > 0 ? fit_covariance(full, fit_weights(full, opt.analysis, ws), terms, ws.fit) : std::vector<TermSpread>{};
+
+  // Running windows with the whole span's term list: every term keeps its
+  // frequency but the free one's; a term within the window's resolution
+  // width of a stronger one is held at its whole-span value (the window
+  // cannot part them), the others' amplitudes are fitted.
   std::vector<std::vector<double>> w_arcsec(K), w_amp(K);
+  std::vector<double> w_modulus;
   const double width = opt.window_fraction * full.span;
   for (int w = 0; w < opt.windows && K > 0; ++w) {
     const double start = sig.t[0] + (opt.windows > 1 ? (full.span - width) * w / (opt.windows - 1) : 0.0);
@@ -51,25 +98,57 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
     if (last <= first ||
         last - first < std::max<std::size_t>(static_cast<std::size_t>(opt.analysis.min_samples), 3 * K + 1))
       continue;
-    const SignalFrame frame = make_frame(sig, first, last);
+    SignalFrame frame = make_frame(sig, first, last);
     if (!(frame.span > 0)) continue;
+    const double gap = two_pi * opt.analysis.min_separation / frame.span;
     std::vector<Term> local = terms;
     for (Term& t : local) {
       const double a = t.omega * (frame.t_ref - full.t_ref);
       t.amplitude *= std::complex<double>(std::cos(a), std::sin(a));
     }
-    fit_terms(frame, fit_weights(frame, opt.analysis, ws), local, opt.analysis.max_iterations, ws.fit);
-    bool finite = true;
-    for (const Term& t : local)
-      finite = finite && std::isfinite(t.omega) && std::isfinite(std::abs(t.amplitude));
-    if (!finite) continue;
+    std::vector<char> fitted(K, 0);
+    std::vector<std::size_t> fitted_index;
+    const double strongest = K > 0 ? std::abs(terms[0].amplitude) : 0.0;
     for (std::size_t j = 0; j < K; ++j) {
+      // Terms weaker than window_share of the strongest barely move the
+      // free one: they are held too, which keeps the windows cheap.
+      bool apart = static_cast<int>(j) == free || std::abs(terms[j].amplitude) >= opt.window_share * strongest;
+      for (std::size_t i : fitted_index) apart = apart && std::abs(local[j].omega - local[i].omega) >= gap;
+      if (apart) {
+        fitted[j] = 1;
+        fitted_index.push_back(j);
+      }
+    }
+    if (free >= 0 && !fitted[static_cast<std::size_t>(free)]) continue;
+    const std::vector<std::complex<double>> window_z = frame.z;
+    ph.resize(static_cast<std::size_t>(frame.n));
+    for (std::size_t j = 0; j < K; ++j) {
+      if (fitted[j]) continue;
+      phasors(frame, local[j].omega, ph.data());
+      for (std::size_t k = 0; k < ph.size(); ++k) frame.z[k] -= local[j].amplitude * ph[k];
+    }
+    std::vector<Term> fit;
+    std::vector<char> fixed;
+    for (std::size_t j : fitted_index) {
+      fit.push_back(local[j]);
+      fixed.push_back(static_cast<int>(j) != free);
+    }
+    // Only the free frequency moves: a few steps suffice, and a window that
+    // needs more is one whose spread the uncertainty should show anyway.
+    fit_terms(frame, fit_weights(frame, opt.analysis, ws), fit, std::min(opt.analysis.max_iterations, window_iterations),
+              ws.fit, fixed);
+    bool finite = true;
+    for (const Term& t : fit) finite = finite && std::isfinite(t.omega) && std::isfinite(std::abs(t.amplitude));
+    if (!finite) continue;
+    for (std::size_t i = 0; i < fitted_index.size(); ++i) local[fitted_index[i]] = fit[i];
+    for (std::size_t i = 0; i < fitted_index.size(); ++i) {
+      const std::size_t j = fitted_index[i];
       w_arcsec[j].push_back(local[j].omega * to_arcsec);
       w_amp[j].push_back(std::abs(local[j].amplitude));
     }
+    if (free >= 0) w_modulus.push_back(mean_free_modulus(frame, window_z, local, forced, ph));
   }
 
-  std::vector<TermEstimate> estimates(K);
   out.terms.resize(K);
   for (std::size_t j = 0; j < K; ++j) {
     FoundTerm& f = out.terms[j];
@@ -80,18 +159,25 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
     phase -= std::floor(phase);
     f.phase = phase * 360.0;
     if (f.phase >= 360.0) f.phase = 0.0;
-    f.sigma_arcsec = opt.frequency_factor * sample_deviation(w_arcsec[j]);
-    f.sigma_amplitude = opt.amplitude_factor * sample_deviation(w_amp[j]);
+    // The larger of the windows' spread and the covariance, each times its
+    // factor: the windows see a slow modulation that the covariance of one
+    // fit cannot, the covariance a pair of terms that the windows hold fixed.
+    const double cov_f = j < spread.size() ? spread[j].omega * to_arcsec : nan;
+    const double cov_a = j < spread.size() ? spread[j].amplitude : nan;
+    f.sigma_arcsec = opt.frequency_factor * larger(sample_deviation(w_arcsec[j]), cov_f);
+    f.sigma_amplitude = opt.amplitude_factor * larger(sample_deviation(w_amp[j]), cov_a);
     estimates[j] = {f.arcsec, f.amplitude, f.sigma_arcsec, f.sigma_amplitude};
   }
-  IdentificationRules rules;
-  rules.tolerance = opt.tolerance;
-  rules.resolution = full.span > 0 ? arcsec_per_turn / (full.span * opt.years_per_unit) : nan;
-  rules.unresolved_widths = opt.unresolved_widths;
   Identification id = identify_terms(estimates, own, others, rules);
   for (std::size_t j = 0; j < K; ++j) out.terms[j].label = std::move(id.label[j]);
   out.free = id.free;
   out.flag = id.flag;
+  if (out.free >= 0) {
+    const FoundTerm& f = out.terms[static_cast<std::size_t>(out.free)];
+    out.proper_amplitude = free_modulus;
+    out.sigma_proper = opt.amplitude_factor * larger(sample_deviation(w_modulus), spread[static_cast<std::size_t>(out.free)].amplitude);
+    if (std::abs(free_modulus - f.amplitude) > opt.modulation_share * f.amplitude) out.flag |= flag_modulated;
+  }
   return out;
 }
 
@@ -112,9 +198,9 @@ ProperElements analyse_signals(std::int32_t object, const ComplexSignal& z, cons
       return;
     }
     const FoundTerm& t = r.terms[static_cast<std::size_t>(r.free)];
-    amp = t.amplitude;
+    amp = r.proper_amplitude;
     freq = t.arcsec;
-    s_amp = t.sigma_amplitude;
+    s_amp = r.sigma_proper;
     s_freq = t.sigma_arcsec;
   };
   take(p.z, p.e_p, p.g, p.sigma_e, p.sigma_g);

@@ -1,5 +1,6 @@
 #include "proper/signal_frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace proper {
@@ -75,6 +76,18 @@ void phasors(const SignalFrame& f, double omega, std::complex<double>* out) {
   for (std::int32_t j = 0; j < block_steps; ++j)
     within[j] = product(coarse[j / fine_steps], fine[j % fine_steps]);
   const double u0 = f.u[0];
+  if (f.grid_length == f.n) {
+    // No gaps (grid[k] = k): block by block, the same products in a loop
+    // that the compiler can vectorise.
+    for (std::int32_t b = 0; b * block_steps < f.n; ++b) {
+      const double a = omega * (u0 + (b * block_steps) * f.step);
+      const std::complex<double> start{std::cos(a), std::sin(a)};
+      const std::int32_t count = std::min(block_steps, f.n - b * block_steps);
+      std::complex<double>* o = out + b * block_steps;
+      for (std::int32_t j = 0; j < count; ++j) o[j] = product(start, within[j]);
+    }
+    return;
+  }
   std::int32_t block = -1;
   std::complex<double> start{};
   for (std::int32_t k = 0; k < f.n; ++k) {

@@ -14,6 +14,7 @@
 #include "secular/ring_gradient.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 #include "text/text_error.hpp"
 
 namespace secular {
@@ -44,7 +45,7 @@ std::string fault_words(const IntegrationFault& fault, double tol) {
 class AdaptiveStepper final : public DriftStepper {
  public:
   AdaptiveStepper(const DriftcurveInput& input, PlanetSource& planets, OrbitSamples& samples,
-                  const EmbeddedPair& pair, double tol, bool exact_slopes, BeforeEvaluation before)
+                  const EmbeddedPair& pair, double tol, BeforeEvaluation before, bool exact_slopes)
       : before_(std::move(before)),
         planets_(planets),
         exact_slopes_(exact_slopes),
@@ -57,6 +58,9 @@ class AdaptiveStepper final : public DriftStepper {
         shown_{a_, input.body.e, input.body.i * deg_to_rad, input.body.N * deg_to_rad,
                input.body.P * deg_to_rad},
         y0_(to_nonsingular(shown_.e, shown_.i, shown_.N, shown_.P)),
+        team_(threads_for_step(static_cast<long>(body_copies) * planets.rings().np * planets.rings().ns *
+                                   planets.rings().ns,
+                               default_sum_threads())),
         integrator_(pair, tol,
                     OdeRatesAt([this](double t, const NonsingularState& y) { return evaluate_stage(t, y); })) {}
 
@@ -94,10 +98,10 @@ class AdaptiveStepper final : public DriftStepper {
   const NonsingularState& evaluate(double t, const NonsingularState& y) {
     before_();
     planets_.place(t, samples_);
+    const PlanetRings rings = planets_.rings();
     last_ = exact_slopes_
-                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_)
-                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, planets_.rings(), samples_,
-                                       context_);
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, rings, samples_)
+                : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, rings, samples_, context_, &team_);
     last_y_ = y;
     last_t_ = t;
     return last_.rates;
@@ -125,6 +129,7 @@ class AdaptiveStepper final : public DriftStepper {
   double tol_, central_mass_, dt_, a_;
   SecularOrbit shown_;  // the orbit of the last line; its N and P stand where e or i is 0
   NonsingularState y0_;
+  StepTeam team_;  // the double sums of every evaluation
   std::string context_;
   std::string stage_refusal_;
   NonsingularEvaluation last_;
@@ -137,8 +142,8 @@ class AdaptiveStepper final : public DriftStepper {
 
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair,
-                                                    double tol, bool exact_slopes, BeforeEvaluation before) {
-  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, exact_slopes, std::move(before));
+                                                    double tol, BeforeEvaluation before, bool exact_slopes) {
+  return std::make_unique<AdaptiveStepper>(input, planets, samples, pair, tol, std::move(before), exact_slopes);
 }
 
 }  // namespace secular

@@ -49,14 +49,23 @@ namespace {
 
 int evaluate_pass(const CentralOrbits& orbits, const std::array<int, body_copies>& which,
                   std::string_view (*name)(int), const double* mass, int np, int ns, const double* hill,
-                  std::string_view context, OrbitSamples& samples, CopyPlanetTable& R) {
-  for (int c = 0; c < body_copies; ++c)
-    sample_or_refuse(orbits[which[c]], body_slot + c, ns, samples, context, name(which[c]));
+                  std::string_view context, OrbitSamples& samples, CopyPlanetTable& R, StepTeam* team) {
+  std::array<SecularOrbit, body_copies> copies;
+  for (int c = 0; c < body_copies; ++c) copies[c] = orbits[which[c]];
+  // The five rings sampled by the threads that sum them; where a sample is
+  // refused, the rings are sampled one by one to meet the refusal in order.
   int flag = 0;
-  if (hill == nullptr)
-    secular_potential(samples, mass, np, ns, R);
-  else
-    flag = secular_potential_watched(samples, mass, np, ns, hill, R);
+  const bool summed = team != nullptr
+                          ? sample_and_watch_potential_on(copies, samples, mass, np, ns, hill, R, flag, *team)
+                          : sample_and_watch_potential(copies, samples, mass, np, ns, hill, R, flag);
+  if (!summed) {
+    for (int c = 0; c < body_copies; ++c)
+      sample_or_refuse(copies[c], body_slot + c, ns, samples, context, name(which[c]));
+    if (hill == nullptr)
+      secular_potential(samples, mass, np, ns, R);
+    else
+      flag = secular_potential_watched(samples, mass, np, ns, hill, R);
+  }
   refuse_non_finite_potential(R, body_copies, np, samples, body_slot, first_planet_slot, ns, context);
   return flag;
 }
@@ -65,11 +74,11 @@ int evaluate_pass(const CentralOrbits& orbits, const std::array<int, body_copies
 
 int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int), const double* mass, int np,
                      int ns, const double* hill_radius, std::string_view context, OrbitSamples& samples,
-                     CentralTables& R) {
+                     CentralTables& R, StepTeam* team) {
   const int first =
-      evaluate_pass(orbits, {0, 1, 2, 3, 4}, name, mass, np, ns, hill_radius, context, samples, R.plus);
+      evaluate_pass(orbits, {0, 1, 2, 3, 4}, name, mass, np, ns, hill_radius, context, samples, R.plus, team);
   const int second =
-      evaluate_pass(orbits, {0, 5, 6, 7, 8}, name, mass, np, ns, hill_radius, context, samples, R.minus);
+      evaluate_pass(orbits, {0, 5, 6, 7, 8}, name, mass, np, ns, hill_radius, context, samples, R.minus, team);
   return second != 0 ? second : first;
 }
 

@@ -49,12 +49,14 @@ int secular_potential_watched(const OrbitSamples& samples, const double* mass, i
   return close.planet + 1;  // the flag counts planets from 1, 0 for none
 }
 
-bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
-                                const double* mass, int np, int ns, const double* hill_radius,
-                                CopyPlanetTable& R, int& flag) {
+namespace {
+
+bool sample_and_watch(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                      const double* mass, int np, int ns, const double* hill_radius, CopyPlanetTable& R,
+                      int& flag, StepTeam* team) {
   R = CopyPlanetTable{};
   flag = 0;
-  const int threads = default_sum_threads();
+  const int threads = team != nullptr ? 1 : default_sum_threads();
   if (np <= 0) return sample_orbits_in_threads(copies.data(), body_copies, body_slot, ns, samples, threads);
   std::atomic<bool> refused{false};
   const BodyGroupHook sample_group = [&](int c, int j_begin, int j_end) {
@@ -64,12 +66,29 @@ bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& cop
       refused.store(true, std::memory_order_relaxed);
     }
   };
+  const RingPairs rings = all_pairs(samples, np, ns);
   const CloseApproach close =
-      add_inverse_distances_on(all_pairs(samples, np, ns), hill_radius, R, chosen_sum_path(), threads, sample_group);
+      team != nullptr
+          ? add_inverse_distances_on_team(rings, hill_radius, R, chosen_sum_path(), *team, sample_group)
+          : add_inverse_distances_on(rings, hill_radius, R, chosen_sum_path(), threads, sample_group);
   if (refused.load()) return false;
   normalise(mass, np, ns, R);
   flag = close.planet + 1;
   return true;
+}
+
+}  // namespace
+
+bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                const double* mass, int np, int ns, const double* hill_radius,
+                                CopyPlanetTable& R, int& flag) {
+  return sample_and_watch(copies, samples, mass, np, ns, hill_radius, R, flag, nullptr);
+}
+
+bool sample_and_watch_potential_on(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                   const double* mass, int np, int ns, const double* hill_radius,
+                                   CopyPlanetTable& R, int& flag, StepTeam& team) {
+  return sample_and_watch(copies, samples, mass, np, ns, hill_radius, R, flag, &team);
 }
 
 PotentialSlopes potential_slopes(const CopyPlanetTable& R, int np) {

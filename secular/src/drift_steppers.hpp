@@ -43,7 +43,7 @@ std::unique_ptr<DriftStepper> make_euler_stepper(const DriftcurveInput& input, P
                                                  BeforeEvaluation before);
 std::unique_ptr<DriftStepper> make_adaptive_stepper(const DriftcurveInput& input, PlanetSource& planets,
                                                     OrbitSamples& samples, const EmbeddedPair& pair, double tol,
-                                                    bool exact_slopes, BeforeEvaluation before);
+                                                    BeforeEvaluation before, bool exact_slopes = false);
 
 // "step 3 (t = 200 years): ", the head of a refusal inside the step loop.
 std::string step_context(long step, double t);

@@ -51,8 +51,8 @@ void run_drift_steps(text_layer::TextLayer& io, const DriftcurveInput& input, Pl
   BeforeEvaluation write_out_waiting = [&io] { io.write_out_waiting(1); };
   const std::unique_ptr<DriftStepper> stepper =
       options.integrator != nullptr
-          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol, options.exact_slopes,
-                                  write_out_waiting)
+          ? make_adaptive_stepper(input, planets, samples, *options.integrator, options.tol, write_out_waiting,
+                                  options.exact_slopes)
           : make_euler_stepper(input, planets, samples, options.central_slopes, write_out_waiting);
   static const auto line = text_layer::FieldFormat::parse("(F8.0,5F9.4,5E15.6,I3)");
   DriftMonitor monitor{options.check_threshold,

@@ -75,7 +75,8 @@ const EmbeddedPair* find_embedded_pair(std::string_view name) {
 std::string_view embedded_pair_names() { return "dopri5, bs32, dop853"; }
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRates f)
-    : AdaptiveIntegrator(pair, tol, OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
+    : AdaptiveIntegrator(pair, tol,
+                         OdeRatesAt([f = std::move(f)](double, const OdeState& y) { return f(y); })) {}
 
 AdaptiveIntegrator::AdaptiveIntegrator(const EmbeddedPair& pair, double tol, OdeRatesAt f)
     : pair_(pair), tol_(tol), f_(std::move(f)) {
@@ -223,6 +224,7 @@ void AdaptiveIntegrator::step_dop853() {
   for (;;) {
     if (!finite(dy_)) throw IntegrationFault{IntegrationFault::Reason::non_finite, t_};
     const double h = h_;
+    if (t_ + h == t_) throw IntegrationFault{IntegrationFault::Reason::step_below_time_rounding, t_};
     k[0] = dy_;
     bool ok = true;
     auto stage = [&](int s, double c, const OdeState& ys) {
@@ -240,9 +242,10 @@ void AdaptiveIntegrator::step_dop853() {
     stage(8, c8, stage_point<5>(y_, h, k, {T{1, a81}, T{4, a84}, T{5, a85}, T{6, a86}, T{7, a87}}));
     stage(9, c9,
           stage_point<6>(y_, h, k, {T{1, a91}, T{4, a94}, T{5, a95}, T{6, a96}, T{7, a97}, T{8, a98}}));
-    stage(10, c10,
-          stage_point<7>(y_, h, k,
-                         {T{1, a101}, T{4, a104}, T{5, a105}, T{6, a106}, T{7, a107}, T{8, a108}, T{9, a109}}));
+    stage(
+        10, c10,
+        stage_point<7>(y_, h, k,
+                       {T{1, a101}, T{4, a104}, T{5, a105}, T{6, a106}, T{7, a107}, T{8, a108}, T{9, a109}}));
     stage(11, c11,
           stage_point<8>(y_, h, k,
                          {T{1, a111}, T{4, a114}, T{5, a115}, T{6, a116}, T{7, a117}, T{8, a118}, T{9, a119},
@@ -284,8 +287,11 @@ void AdaptiveIntegrator::step_dop853() {
       for (int s = 0; s < 13; ++s) k853_[s] = k[s];
       cont_ready_ = false;
       const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      h_ = h * std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+      h_ = h * change;
       rejected_last_ = false;
+      if (change < 1.0 && !(std::fabs(h_) >= floor_))
+        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
       return;
     }
     ++count_.rejected;
@@ -304,18 +310,15 @@ OdeState AdaptiveIntegrator::interpolate_dop853(double t) {
     std::array<OdeState, 16> k{};
     for (int s = 0; s < 13; ++s) k[s] = k853_[s];
     using T = std::pair<int, double>;
-    k[13] = eval(t_prev_ + c14 * h,
-                 stage_point<8>(y_prev_, h, k,
-                                {T{1, a141}, T{7, a147}, T{8, a148}, T{9, a149}, T{10, a1410}, T{11, a1411},
-                                 T{12, a1412}, T{13, a1413}}));
-    k[14] = eval(t_prev_ + c15 * h,
-                 stage_point<8>(y_prev_, h, k,
-                                {T{1, a151}, T{6, a156}, T{7, a157}, T{8, a158}, T{11, a1511}, T{12, a1512},
-                                 T{13, a1513}, T{14, a1514}}));
-    k[15] = eval(t_prev_ + c16 * h,
-                 stage_point<8>(y_prev_, h, k,
-                                {T{1, a161}, T{6, a166}, T{7, a167}, T{8, a168}, T{9, a169}, T{13, a1613},
-                                 T{14, a1614}, T{15, a1615}}));
+    k[13] = eval(t_prev_ + c14 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a141}, T{7, a147}, T{8, a148}, T{9, a149},
+                                                    T{10, a1410}, T{11, a1411}, T{12, a1412}, T{13, a1413}}));
+    k[14] = eval(t_prev_ + c15 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a151}, T{6, a156}, T{7, a157}, T{8, a158},
+                                                    T{11, a1511}, T{12, a1512}, T{13, a1513}, T{14, a1514}}));
+    k[15] = eval(t_prev_ + c16 * h, stage_point<8>(y_prev_, h, k,
+                                                   {T{1, a161}, T{6, a166}, T{7, a167}, T{8, a168},
+                                                    T{9, a169}, T{13, a1613}, T{14, a1614}, T{15, a1615}}));
     if (!finite(k[13]) || !finite(k[14]) || !finite(k[15]))
       throw IntegrationFault{IntegrationFault::Reason::non_finite, t_prev_};
     const double* rows[4] = {d4, d5, d6, d7};

@@ -1,4 +1,4 @@
-// The specified method: explicit Euler steps of e, i, N and P with the
+// The program's own method: explicit Euler steps of e, i, N and P with the
 // rates of the step before, N and P wrapped once per step.
 #include <cmath>
 #include <string>
@@ -12,6 +12,7 @@
 #include "secular/orbit_sampling.hpp"
 #include "secular/sampling_report.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 #include "text/text_error.hpp"
 
 namespace secular {
@@ -48,10 +49,11 @@ SecularOrbit nominal_orbit(const BodyState& s) {
 // potential sums them; a refusal is met copy after copy, in order, and names
 // the step and the time. Returns the encounter flag.
 int sample_and_sum(const SecularOrbit& nominal, long step, double t, const PlanetRings& planets,
-                   OrbitSamples& samples, CopyPlanetTable& R) {
+                   OrbitSamples& samples, CopyPlanetTable& R, StepTeam& team) {
   const auto copies = displace_body(nominal);
   int flag = 0;
-  if (sample_and_watch_potential(copies, samples, planets.mass, planets.np, ns, planets.hill_radius, R, flag))
+  if (sample_and_watch_potential_on(copies, samples, planets.mass, planets.np, ns, planets.hill_radius, R, flag,
+                                    team))
     return flag;
   const std::string context = step_context(step, t);
   for (int c = 0; c < body_copies; ++c)
@@ -87,7 +89,11 @@ class EulerStepper final : public DriftStepper {
         central_slopes_(central_slopes),
         central_mass_(input.central_mass),
         dt_(input.dt),
-        body_{input.body.a, input.body.e, input.body.i, input.body.N, input.body.P} {}
+        body_{input.body.a, input.body.e, input.body.i, input.body.N, input.body.P},
+        // The double sums of the steps (one pass of five rings, two with
+        // central slopes) run on a team kept for the run.
+        team_(threads_for_step(static_cast<long>(body_copies) * planets.rings().np * ns * ns,
+                               default_sum_threads())) {}
 
   DriftLine line_at(double t, long step) override {
     if (step > 1) refuse_non_finite_rates(rates_, previous_, step, t);
@@ -103,11 +109,11 @@ class EulerStepper final : public DriftStepper {
       const CentralSteps steps = central_steps(nominal);
       CentralTables tables;
       flag = evaluate_central(central_copies(nominal, steps), central_copy_name, planets.mass, np, ns,
-                              planets.hill_radius, step_context(step, t), samples_, tables);
+                              planets.hill_radius, step_context(step, t), samples_, tables, &team_);
       R_ = tables.plus;
       slopes = central_slopes(tables, steps, np);
     } else {
-      flag = sample_and_sum(nominal, step, t, planets, samples_, R_);
+      flag = sample_and_sum(nominal, step, t, planets, samples_, R_, team_);
       refuse_non_finite_potential(R_, body_copies, np, samples_, body_slot, first_planet_slot, ns,
                                   step_context(step, t));
       slopes = potential_slopes(R_, np);
@@ -134,6 +140,7 @@ class EulerStepper final : public DriftStepper {
   SecularRates rates_{};  // 0 before the first step: only the wraps act then
   SecularOrbit previous_{};
   CopyPlanetTable R_{};
+  StepTeam team_;
 };
 
 }  // namespace

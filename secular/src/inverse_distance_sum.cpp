@@ -191,6 +191,40 @@ long sums_in_threads(const RingPairs& r, const PathKernel& k, const double* hill
   return key;
 }
 
+// The same on a step team: the items handed out by the team, each item's
+// last close pair kept in its own place and the largest taken afterwards.
+long sums_on_team(const RingPairs& r, const PathKernel& k, const double* hill_radius, CopyPlanetTable& sums,
+                  StepTeam& team, const BodyGroupHook& before) {
+  const Blocks blocks(r, k.width);
+  const int n = r.j_end > r.j_begin ? r.j_end - r.j_begin : 0;
+  const int stride = r.copies * r.planets;
+  const int items = blocks.count * r.copies;
+  // Kept between calls: the evolution tool allocates nothing once running.
+  static thread_local std::vector<double> per_sample;
+  static thread_local std::vector<long> item_keys;
+  if (per_sample.size() < static_cast<std::size_t>(n) * stride)
+    per_sample.resize(static_cast<std::size_t>(n) * stride);
+  if (item_keys.size() < static_cast<std::size_t>(items)) item_keys.resize(static_cast<std::size_t>(items));
+  double* table = per_sample.data();
+  long* keys = item_keys.data();
+  const std::function<void(int)> item = [&](int it) {
+    const int b = it / r.copies, c = it % r.copies;
+    if (before) before(c, blocks.first_sample(b), blocks.first_sample(b) + blocks.samples(b));
+    double* rows =
+        table + static_cast<std::size_t>(blocks.first_sample(b) - r.j_begin) * stride + c * r.planets;
+    keys[it] = block_sums(r, k, blocks, b, c, hill_radius, rows, stride);
+  };
+  team.run(items, item);
+  long key = -1;
+  for (int it = 0; it < items; ++it)
+    if (keys[it] > key) key = keys[it];
+  for (int j = 0; j < n; ++j)
+    for (int c = 0; c < r.copies; ++c)
+      for (int p = 0; p < r.planets; ++p)
+        sums[c][p] += table[static_cast<std::size_t>(j) * stride + c * r.planets + p];
+  return key;
+}
+
 SumPath path_from_environment() {
   SumPath path = SumPath::avx512;
   if (const char* named = std::getenv("SUITE_SUM_PATH")) {
@@ -255,6 +289,13 @@ CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hil
   const long key = threads <= 1 ? sums_in_one_thread(rings, k, hill_radius, sums, before)
                                 : sums_in_threads(rings, k, hill_radius, sums, threads, before);
   return close_of(rings, key);
+}
+
+CloseApproach add_inverse_distances_on_team(const RingPairs& rings, const double* hill_radius,
+                                            CopyPlanetTable& sums, SumPath path, StepTeam& team,
+                                            const BodyGroupHook& before) {
+  if (team.threads() <= 1) return add_inverse_distances_on(rings, hill_radius, sums, path, 1, before);
+  return close_of(rings, sums_on_team(rings, kernel_of(path), hill_radius, sums, team, before));
 }
 
 void add_inverse_distances(const RingPairs& rings, CopyPlanetTable& sums) {

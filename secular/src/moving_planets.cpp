@@ -2,11 +2,13 @@
 
 #include "secular/disturbing_function.hpp"
 #include "secular/hill_radius.hpp"
+#include "secular/sample_in_threads.hpp"
 #include "secular/sampling_report.hpp"
 
 namespace secular {
 
-ModesPlanets::ModesPlanets(const PlanetTable& planets, double central_mass, int ns, std::vector<PlanetModes> modes)
+ModesPlanets::ModesPlanets(const PlanetTable& planets, double central_mass, int ns,
+                           std::vector<PlanetModes> modes)
     : planets_(planets), ns_(ns), modes_(std::move(modes)) {
   modes_.resize(planets.used());
   for (int p = 0; p < planets.used(); ++p)
@@ -22,10 +24,16 @@ SecularOrbit ModesPlanets::orbit_at(int p, double t) const {
 void ModesPlanets::place(double t, OrbitSamples& samples) {
   if (placed_ && t == placed_t_) return;
   placed_ = false;  // until every ring is in place
-  for (int p = 0; p < planets_.used(); ++p)
-    sample_or_refuse(orbit_at(p, t), first_planet_slot + p, ns_, samples, "",
-                     "planet " + number_text(static_cast<long>(p + 1)) + " on its modes at t = " + number_text(t) +
-                         " years");
+  const int np = planets_.used();
+  std::array<SecularOrbit, max_planets> orbits;
+  for (int p = 0; p < np; ++p) orbits[p] = orbit_at(p, t);
+  // The rings split over threads (the same samples as one by one); a refusal
+  // is met again planet by planet, in order, for its message.
+  if (!sample_orbits_in_threads(orbits.data(), np, first_planet_slot, ns_, samples, default_sum_threads()))
+    for (int p = 0; p < np; ++p)
+      sample_or_refuse(orbits[p], first_planet_slot + p, ns_, samples, "",
+                       "planet " + number_text(static_cast<long>(p + 1)) +
+                           " on its modes at t = " + number_text(t) + " years");
   placed_ = true;
   placed_t_ = t;
 }

@@ -91,12 +91,12 @@ SecularRates element_rates(const NonsingularState& y, const NonsingularState& dy
 
 NonsingularEvaluation evaluate_nonsingular(double a, const NonsingularState& y, double central_mass,
                                            double days_per_unit, const PlanetRings& planets,
-                                           OrbitSamples& samples, std::string_view context) {
+                                           OrbitSamples& samples, std::string_view context, StepTeam* team) {
   const NonsingularSteps steps = nonsingular_steps(y);
   CentralTables R;
   NonsingularEvaluation out;
   out.flag = evaluate_central(nonsingular_copies(a, y, steps), nonsingular_copy_name, planets.mass,
-                              planets.np, planets.ns, planets.hill_radius, context, samples, R);
+                              planets.np, planets.ns, planets.hill_radius, context, samples, R, team);
   for (int p = 0; p < planets.np; ++p) out.r_total += R.plus[0][p];
   out.rates =
       nonsingular_rates(y, nonsingular_gradient(R, steps, planets.np), a, central_mass, days_per_unit);

@@ -34,8 +34,6 @@ SecularOrbit orbit_on_modes(const PlanetModes& modes, double a, double t) {
 
 double arcsec_per_year_to_radians(double arcsec_per_year) { return arcsec_per_year / 3600.0 * deg_to_rad; }
 
-double radians_to_arcsec_per_year(double radians_per_year) {
-  return radians_per_year / deg_to_rad * 3600.0;
-}
+double radians_to_arcsec_per_year(double radians_per_year) { return radians_per_year / deg_to_rad * 3600.0; }
 
 }  // namespace secular

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "secular/secular_constants.hpp"
 
@@ -41,6 +42,7 @@ T read_number(std::string_view word, int number, const char* what) {
 
 std::vector<ObjectModes> parse_planet_modes_table(std::string_view text) {
   std::vector<ObjectModes> objects;
+  std::unordered_map<long, std::size_t> index;  // object number -> place in `objects`
   bool in_header = false;
   int number = 0;
   while (!text.empty()) {
@@ -53,24 +55,29 @@ std::vector<ObjectModes> parse_planet_modes_table(std::string_view text) {
     if (first.empty()) continue;
     if (first.front() == '#') {
       // A header after term lines opens another run: the last run counts.
-      if (!in_header) objects.clear();
+      if (!in_header) {
+        objects.clear();
+        index.clear();
+      }
       in_header = true;
       continue;
     }
     in_header = false;
     const long object = read_number<long>(first, number, "an object number");
     const std::string_view signal = next_word(rest);
-    if (signal != "z" && signal != "zeta") bad_line(number, "signal z or zeta expected, not '" + std::string(signal) + "'");
+    if (signal != "z" && signal != "zeta")
+      bad_line(number, "signal z or zeta expected, not '" + std::string(signal) + "'");
     read_number<long>(next_word(rest), number, "a term number");
     const double f = read_number<double>(next_word(rest), number, "a frequency in arcsec/yr");
     read_number<double>(next_word(rest), number, "a frequency in cycles/yr");
     const double amplitude = read_number<double>(next_word(rest), number, "an amplitude");
     const double phase = read_number<double>(next_word(rest), number, "a phase in degrees");
     if (amplitude < 0.0) bad_line(number, "the amplitude is negative");
-    ObjectModes* entry = nullptr;
-    for (auto& o : objects)
-      if (o.object == object) entry = &o;
-    if (entry == nullptr) entry = &objects.emplace_back(ObjectModes{object, {}});
+    // A table of many objects (properfreq on a whole belt) is looked up by
+    // object number, not searched.
+    const auto [where, added] = index.try_emplace(object, objects.size());
+    if (added) objects.push_back(ObjectModes{object, {}});
+    ObjectModes* entry = &objects[where->second];
     const bool is_z = signal == "z";
     // Degrees to radians by the same product as the input elements, so that
     // a term holding an orbit's angles gives that orbit's doubles.
@@ -81,13 +88,15 @@ std::vector<ObjectModes> parse_planet_modes_table(std::string_view text) {
   return objects;
 }
 
-std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table, const std::vector<long>& objects) {
+std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table,
+                                        const std::vector<long>& objects) {
   std::vector<PlanetModes> out;
   for (long wanted : objects) {
     const ObjectModes* found = nullptr;
     for (const auto& o : table)
       if (o.object == wanted) found = &o;
-    if (found == nullptr) throw std::invalid_argument("object " + std::to_string(wanted) + " has no terms in the table");
+    if (found == nullptr)
+      throw std::invalid_argument("object " + std::to_string(wanted) + " has no terms in the table");
     out.push_back(found->modes);
   }
   return out;

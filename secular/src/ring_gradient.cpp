@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "ring_gradient_kernels.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/secular_constants.hpp"
-#include "ring_gradient_kernels.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,17 +105,13 @@ Kernel kernel_for(SumPath path) {
   namespace k = ring_gradient_kernels;
   switch (path) {
 #if defined(SUITE_X86_KERNELS)
-    case SumPath::avx512:
-      return {k::gradient_sums_avx512, k::avx512_width};
-    case SumPath::avx2:
-      return {k::gradient_sums_avx2, k::avx2_width};
+    case SumPath::avx512: return {k::gradient_sums_avx512, k::avx512_width};
+    case SumPath::avx2: return {k::gradient_sums_avx2, k::avx2_width};
 #endif
 #if defined(__SSE2__)
-    case SumPath::sse2:
-      return {k::gradient_sums_sse2, k::sse2_width};
+    case SumPath::sse2: return {k::gradient_sums_sse2, k::sse2_width};
 #endif
-    default:
-      return {one_sample, 1};
+    default: return {one_sample, 1};
   }
 }
 

@@ -1,5 +1,7 @@
 #include "fft_screen.hpp"
 
+#include "screen_bound.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,194 +11,26 @@ namespace spectral {
 
 namespace {
 
-constexpr double u = 0x1p-53;             // unit roundoff of double
-constexpr long double u_ld = 0x1p-63L;    // of long double (x87, 64 bits), with a factor 2 to spare
-constexpr double pi = 3.141592653589793;  // the bounds below carry a margin for its rounding
-constexpr double inf = std::numeric_limits<double>::infinity();
+using namespace screen_bound;
 
-// Measured, not proven; kept generous (tests check them with a wide margin):
+// Measured, not proven; kept generous (tests check it with a wide margin):
 // FFTW's error per output component in units of u log2(L) ||x||_2 (measured
-// below 1 for every length tried), and glibc's sine and cosine error in
-// units of u (below 1.08 ulp, and an ulp of a value below 1 is at most u).
+// below 1 for every length tried).
 constexpr double fft_error_units = 16.0;
-constexpr double sincos_error_units = 2.0;
 // Epochs further than this (in phase at the highest grid frequency) from the
 // ideal grid take the direct scan; beyond taylor_phase the deviations enter
 // the sums by Taylor terms, below it only the bounds. The Taylor series is
-// cut where its remainder falls below taylor_remainder of the sums' scale.
+// cut where its remainder falls below taylor_remainder of the sums' scale
+// (sum |x|: on the order of the FFT's own error, which is about
+// u log2(L) ||x||_2, and each order costs an FFT per object).
 constexpr double max_phase_deviation = 1.0;
 constexpr double taylor_phase = 1e-7;
-constexpr double taylor_remainder = 1e-17;
+constexpr double taylor_remainder = 1e-15;
+// The chirp transform's own error is some hundred times the FFT's (its
+// filter's spectrum reaches about sqrt(n)): its series are cut where the
+// remainder falls below a hundredth of that.
+constexpr double chirp_taylor_remainder = 1e-13;
 constexpr int max_taylor_orders = 24;
-// Every bound is doubled, against what the analysis below may have missed.
-constexpr double bound_safety = 2.0;
-// A bounding quantity formed in floating point (or with the rounded pi) is
-// taken a hundredth larger, against its own roundings.
-constexpr double bound_margin = 1.01;
-// A magnitude from a rounded square root or product of a few roundings.
-constexpr double root_margin = 1 + 2 * u;
-// A bounding quantity of a few roundings, taken larger by far more than
-// they can move it.
-constexpr double rounding_margin = 1 + 1e-12;
-
-// gamma_m = m u / (1 - m u), Higham's bound for m roundings in a row.
-double gamma_of(double m) { return m * u / (1 - m * u); }
-
-// A quantity of the direct scan's Cramer solve: m bounds the magnitude of its
-// exact value on the ideal sums, e bounds the distance of the direct scan's
-// computed value from that exact value. Sums and products take the worst
-// case of both plus one rounding.
-struct Bounded {
-  double m, e;
-};
-Bounded operator*(Bounded a, Bounded b) {
-  return {a.m * b.m, a.m * b.e + b.m * a.e + a.e * b.e + u * (a.m + a.e) * (b.m + b.e)};
-}
-Bounded operator+(Bounded a, Bounded b) { return {a.m + b.m, a.e + b.e + u * (a.m + a.e + b.m + b.e)}; }
-Bounded operator-(Bounded a, Bounded b) { return a + b; }
-
-// Error of the quotient num / D rounded, for |exact quotient| <= q and
-// |exact D| - D.e >= d_low > 0.
-double quotient_error(Bounded num, double q, double d_e, double d_low) {
-  const double e = (num.e + q * d_e) / d_low;
-  return e + u * (q + e);
-}
-
-// What the bound at one grid point depends on. The bound grows with each of
-// these but l_min and d_abs, with which it falls.
-struct PointTerms {
-  double rho_c = 0;    // |(Sc, Ss)| of the model, bounded
-  double vn = 0;       // |(B, C)| estimated
-  double zn = 0;       // |(z1, z2)| estimated
-  double h_sum = 0;    // |H11| + |H22| + 2 |H12|
-  double l_min = 0;    // smaller eigenvalue of H
-  double d_abs = 0;    // |det H|
-  double est_abs = 0;  // |estimate|
-  double fk = 0;       // |f_k|
-};
-
-struct ObjectTerms {
-  std::int32_t n = 0;
-  double W = 0, W_err = 0, w_minus_1 = 0, w_minus_1_signed = 0;  // weight sum
-  double e_fw = 0, dz = 0;                                       // FFT errors of the weight sums, of z
-  double y_abs = 0, vm_abs = 0, var = 0;
-  double dev_max = 0, t_max = 0;  // epochs' deviation from the ideal grid, largest |t|
-  double grid_ratio = 1;          // 2 (n - 1) / L, L the FFT length (1 for equally spaced epochs)
-};
-
-// Points whose smaller eigenvalue of H is below this share of the weight
-// sum get a bound of their own.
-constexpr double regular_eigenvalue = 0.05;
-
-// The bound on |direct CCE - estimate| at a grid point: the estimate's
-// distance from the exact value on the model sums (FFT error, propagated by
-// the identity z'H'^-1 z' - z'H^-1 z = 2 dz.v - v'dH v + r'H'^-1 r with
-// r = dz - dH v) plus the direct scan's distance from the same value.
-double point_bound(const PointTerms& p, const ObjectTerms& o) {
-  const double W = o.W;
-  const double e_fw = o.e_fw, dz = o.dz;
-  // Each entry of H from the FFT and the weight sum, and the rounding of H,
-  // its eigenvalues and determinant, as a perturbation of H.
-  const double eps_H =
-      e_fw / 2 + (2 * p.rho_c + e_fw) * e_fw + o.W_err + 8 * u * (W + p.rho_c * p.rho_c + p.h_sum);
-  const double eta = 2 * eps_H;
-  const double gap = p.l_min - eta;
-  const double e_det = p.h_sum * eps_H + 3 * eps_H * eps_H + 8 * u * p.h_sum * p.h_sum;
-  if (!(gap > 0) || !(p.d_abs - e_det > 0)) return inf;
-  const double r = dz + eta * p.vn;
-  const double own = 16 * u * (p.h_sum * p.zn * p.zn + p.zn * p.vn * p.h_sum * p.h_sum) / p.d_abs;
-  const double dF = 2 * p.vn * dz + eta * p.vn * p.vn + r * r / gap + own;
-  const double vb =
-      (p.vn + r / gap + 16 * u * p.h_sum * p.zn / p.d_abs) * rounding_margin;  // |(B, C)| of the model
-  const double dA = p.rho_c * (r / gap) + e_fw * vb;
-  const double A_abs = o.vm_abs + p.rho_c * p.vn;
-  const double E_fft = (dF + o.w_minus_1 * (2 * A_abs * dA + dA * dA)) / o.var + 8 * u * p.est_abs;
-
-  // The direct scan's distance from the same exact value, in four steps.
-  // (i) Its cosines and sines differ from those of the model angles, per
-  // sample, by the epoch's deviation from the ideal grid, the rounding of
-  // f_k (k df (1 + u) over up to (n - 1)^2 / L turns), its own angle (two
-  // products and the remainder by the rounded 2 pi: 3u of the angle) and
-  // the sine-cosine error. The exact CCE on the sums of its own values s'
-  // then differs from the model's by the same identity as above.
-  const double g_n = gamma_of(o.n), g_n1 = gamma_of(o.n + 1), g_2 = gamma_of(2);
-  const double e = 2 * pi * p.fk * o.dev_max * bound_margin + pi * (o.n - 1) * u * bound_margin * o.grid_ratio +
-                   3 * u * 2 * pi * o.t_max * p.fk * bound_margin + sincos_error_units * u;
-  const double dS1 = W * e, dS2 = W * (2 * e + e * e), dSy = o.y_abs * e;  // sums of c, of c^2, of y c
-  const double dz_i = std::sqrt(2.0) * (dSy + o.vm_abs * dS1);
-  const double eta_i = 2 * (dS2 + (2 * p.rho_c + dS1) * dS1);
-  const double gap_i = gap - eta_i;  // smaller eigenvalue of H', at least
-  if (!(gap_i > 0)) return inf;
-  const double r_i = dz_i + eta_i * vb;
-  const double dF_i = 2 * vb * dz_i + eta_i * vb * vb + r_i * r_i / gap_i;
-  const double vb1 = vb + r_i / gap_i;       // |(B', C')|
-  const double rho1 = p.rho_c + dS1;         // |(Sc', Ss')|
-  const double Ab1 = o.vm_abs + rho1 * vb1;  // |A'|
-  const double dA_i = p.rho_c * (r_i / gap_i) + dS1 * vb1 * std::sqrt(2.0);
-  const double Ab = o.vm_abs + p.rho_c * vb;  // |A| <= |vm| + |(Sc, Ss)| |(B, C)|
-  const double E_i = dF_i + o.w_minus_1 * (2 * Ab * dA_i + dA_i * dA_i);
-
-  // (ii) Its sums carry the summation errors sigma; the exact solution p~
-  // of its system on them, put into the model sum over its own values,
-  // moves Q by 2 p'(sigma_b - sigma_M p~) + 2 (W - 1) A' dA + dp' M_W dp,
-  // with |dp| <= ||M_1^-1|| (|sigma_b| + ||sigma_M|| |p~|) and
-  // ||M_1^-1|| <= (1 + |(Sc, Ss)|)^2 max(1, 1 / l_min(H)).
-  const double sig1 = g_n * W * (1 + e), sig2 = g_n1 * W * (1 + e) * (1 + e), sigy = g_n * o.y_abs * (1 + e);
-  const double inv_M1 = (1 + rho1) * (1 + rho1) * std::max(1.0, 1 / gap_i);
-  const double p_abs = Ab1 + vb1;
-  const double sig_M = 2 * sig1 + 2 * sig2;
-  const double dp_ii = inv_M1 * (std::sqrt(2.0) * sigy + sig_M * p_abs) * (1 + 1e-6);
-  const double vb2 = vb1 + dp_ii, Ab2 = Ab1 + dp_ii;  // |(B~, C~)|, |A~|
-  const double E_ii = 2 * (std::sqrt(2.0) * vb1 * sigy + sig1 * std::sqrt(2.0) * (Ab1 * vb2 + vb1 * Ab2) +
-                           2 * sig2 * vb1 * vb2) +
-                      2 * o.w_minus_1 * Ab2 * dp_ii + 3 * W * dp_ii * dp_ii;
-
-  // (iii) Its Cramer solve in floating point, fosyl's order, on its sums
-  // (inputs exact, only the roundings): a running error bound.
-  const double rho2 = rho1 + sig1;
-  const double zy = o.vm_abs * rho2 + p.zn + dz + dz_i + sigy * std::sqrt(2.0);  // |(Syc, Sys)|, each
-  const Bounded bSc{rho2, 0}, bSs{rho2, 0};
-  const Bounded bScc{W * (1 + 3 * e) + sig2, 0}, bSss{W * (1 + 3 * e) + sig2, 0},
-      bScs{W * (0.5 + 2 * e) + sig2, 0};
-  const Bounded bSyc{zy, 0}, bSys{zy, 0};
-  const Bounded bvm{o.vm_abs, 0};
-  const Bounded M1 = bScc * bSss - bScs * bScs;
-  const Bounded M2 = bSc * bSss - bScs * bSs;
-  const Bounded M3 = bSc * bScs - bScc * bSs;
-  const Bounded D = (M1 - bSc * M2) + bSs * M3;
-  const Bounded N1 = bSyc * bSss - bScs * bSys;
-  const Bounded N2 = bSyc * bScs - bScc * bSys;
-  const Bounded P1 = bSc * bSys - bSyc * bSs;
-  const Bounded numA = (bvm * M1 - bSc * N1) + bSs * N2;
-  const Bounded numB = (N1 - bvm * M2) + bSs * P1;
-  const Bounded numC = ((bScc * bSys - bSyc * bScs) - bSc * P1) + bvm * M3;
-  // The exact D on its sums is the determinant of their H, at least the
-  // square of its smaller eigenvalue.
-  const double sig_H = 2 * (sig2 + (2 * rho2 + sig1) * sig1);
-  const double l_d = gap_i - sig_H;
-  const double d_low = (l_d > 0 ? l_d * l_d : 0) - D.e;
-  if (!(d_low > 0)) return inf;
-  const double Ae = quotient_error(numA, Ab2, D.e, d_low);
-  const double Be = quotient_error(numB, vb2, D.e, d_low);
-  const double Ce = quotient_error(numC, vb2, D.e, d_low);
-  const double dp_iii = Ae + Be + Ce;
-  const double E_iii = 2 * (Ae * o.vm_abs + (Be + Ce) * zy) + 2 * dp_iii * (3 * dp_ii + o.w_minus_1 * Ab2) +
-                       3 * W * dp_iii * dp_iii;
-
-  // (iv) Its model sum: m_j = (A + B c_j) + C s_j rounded twice, squared,
-  // weighted and summed in order; then Q - vm^2 and the division by var.
-  const double mb = Ab2 + Ae + std::sqrt(2.0) * (vb2 + Be + Ce);  // |m_j|
-  const double dm = g_2 * (Ab2 + Ae + 2 * (vb2 + Be + Ce));
-  const double E_iv = 2 * dm * W * mb + W * dm * dm + g_n1 * W * (mb + dm) * (mb + dm);
-  const double Qm = W * (mb + dm) * (mb + dm);
-  const double vm2 = o.vm_abs * o.vm_abs;
-  const double num_e = E_i + E_ii + E_iii + E_iv;
-  const double E_dir =
-      (num_e + u * vm2 + u * (Qm + vm2 * (1 + u))) / o.var + u * (p.est_abs + E_fft + num_e / o.var) * 2;
-
-  const double bound = bound_safety * (E_fft + E_dir);
-  return std::isfinite(bound) ? bound : inf;
-}
 
 }  // namespace
 
@@ -205,14 +39,20 @@ void ScreenWorkspace::Buffers::size_for(int fft_length, int points, int orders) 
   if (fft_length > length) {
     weight_in.reset(fft_real_array(L));
     value_in.reset(fft_real_array(L));
+    length = fft_length;
+  }
+  // Room for the bins of the FFT and for the chirp's 2n - 1 outputs.
+  const std::size_t needed = std::max(static_cast<std::size_t>(length) / 2 + 1, 2 * static_cast<std::size_t>(points));
+  if (needed > complex_count) {
     weight_out.clear();
     value_out.clear();
-    length = fft_length;
-    weights.points = 0;
+    complex_count = needed;
+    weights.orders_done = -1;  // the weights' transforms are to be made again
+    weights.sums_orders = -1;
   }
   while (static_cast<int>(weight_out.size()) <= orders) {
-    weight_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
-    value_out.emplace_back(fft_complex_array(static_cast<std::size_t>(length) / 2 + 1));
+    weight_out.emplace_back(fft_complex_array(complex_count));
+    value_out.emplace_back(fft_complex_array(complex_count));
   }
   const auto n = static_cast<std::size_t>(points);
   if (estimate.size() < n) {
@@ -278,6 +118,121 @@ bool screen_applies(const FitSeries& series, const ScanGrid& grid) {
   return true;
 }
 
+// The orders of a Taylor series in phases up to `phase` whose remainder
+// falls below limit, and that remainder; false past
+// max_taylor_orders.
+bool orders_for(double phase, int& orders, double& remainder, double limit = taylor_remainder) {
+  double term = phase;  // phase^(m + 1) / (m + 1)!
+  orders = 1;
+  for (;;) {
+    term *= phase / (orders + 1);
+    if (term / (1 - phase / (orders + 2)) <= limit) break;
+    if (++orders > max_taylor_orders) return false;
+  }
+  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
+  return true;
+}
+
+// FFTW's cost of a real FFT of length L relative to others of about the
+// same length (measured: FFTW_ESTIMATE plans, lengths near 10^4): the sum
+// over L's prime factors of about log2 p for its own small transforms,
+// about p for primes up to 128 and about 60 beyond (Rader's algorithm).
+double fft_cost(int L) {
+  double cost = 0;
+  for (int p = 2; L > 1; ++p) {
+    if (static_cast<long>(p) * p > L) p = L;
+    while (L % p == 0) {
+      cost += p <= 13 ? std::log2(static_cast<double>(p)) : p <= 128 ? p : 60.0;
+      L /= p;
+    }
+  }
+  return cost;
+}
+
+// The epochs' deviations' range about t_0 + j step (t_0 the first epoch).
+void deviation_range(const double* t, std::int32_t n, long double step, long double& low, long double& high) {
+  low = 0, high = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * step;
+    low = std::min(low, e);
+    high = std::max(high, e);
+  }
+}
+
+// The ideal epochs t_0 + j Delta that the sums are taken on: a DFT of
+// length L with Delta = 1 / (L df) exactly, so that f_k (t_0 + j Delta) =
+// f_k t_0 + k j / L up to the rounding of f_k; or the chirp transform at
+// Delta = beta / df for any beta.
+struct IdealGrid {
+  int fft_length = 0;  // L; 0 for the chirp
+  bool chirp = false;
+  long double beta = 0;
+};
+
+// The step is fitted to all epochs (least squares), L is the length next to
+// 1 / (step df) that costs least (2 (n - 1) for equally spaced epochs), and
+// t_0 later centres the deviations (half their range). So epochs jittered
+// about a regular grid stay within their jitter and half a bin's drift,
+// where a step taken from the first two epochs would let its error grow
+// with j; where every length leaves a drift that needs Taylor terms, the
+// chirp transform at the fitted step may cost less.
+IdealGrid ideal_grid(const double* t, std::int32_t n, double df) {
+  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
+  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
+  t_mean /= n;
+  long double sjt = 0, sjj = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const long double dj = j - j_mean;
+    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
+    sjj += dj * dj;
+  }
+  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
+  // Of the lengths next to the fitted one, the one whose FFTs cost least:
+  // every Taylor order of the values costs an FFT per object, and FFTs of
+  // lengths with large prime factors cost several times those of smooth
+  // ones; a length further off leaves more drift, so more orders.
+  const int regular_length = 2 * (n - 1);
+  IdealGrid g;
+  g.fft_length = regular_length;
+  if (!(std::isfinite(static_cast<double>(fitted)) && fitted >= n + 2 && fitted <= 4.0L * regular_length - 2))
+    return g;
+  const int nearest = static_cast<int>(std::lround(static_cast<double>(fitted)));
+  const double f_max = std::fabs(df) * (n - 1) * root_margin;
+  double best = inf, best_theta = 0;
+  for (const int candidate : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    long double low, high;
+    deviation_range(t, n, 1.0L / (static_cast<long double>(candidate) * df), low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (!(theta <= max_phase_deviation) || (theta > taylor_phase && !orders_for(theta, orders, remainder)))
+      continue;
+    const double cost = (orders + 1) * fft_cost(candidate);
+    if (cost < best) best = cost, best_theta = theta, g.fft_length = candidate;
+  }
+  // The chirp transform's deviations are the epochs' own scatter, without
+  // the drift of a rounded length, at four real FFTs of a smooth length per
+  // order.
+  if (best_theta > taylor_phase || best == inf) {
+    const long double beta = (sjt / sjj) * df;
+    long double low, high;
+    deviation_range(t, n, beta / df, low, high);
+    const double theta = 2 * pi * f_max * static_cast<double>((high - low) / 2) * bound_margin;
+    int orders = 0;
+    double remainder = 0;
+    if (std::isfinite(theta) && theta <= max_phase_deviation &&
+        (theta <= taylor_phase || orders_for(theta, orders, remainder, chirp_taylor_remainder))) {
+      const double cost = (orders + 1) * 4 * fft_cost(chirp_fft_length(n, n));
+      if (cost < best) {
+        g.chirp = true;
+        g.beta = beta;
+        g.fft_length = 0;
+      }
+    }
+  }
+  return g;
+}
+
 // Phase 2: what depends only on the epochs and the weights: the epochs'
 // deviations from the ideal grid and the weight sums. Objects of one
 // history mostly share their epochs and so their weights: these are kept
@@ -295,40 +250,18 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
       std::memcmp(wt.weight.data(), w, bytes) == 0;
   if (same_weights) return wt;
   wt.points = 0;
-  // The ideal epochs t_0 + j Delta with Delta = 1 / (L df) exactly, so that
-  // f_k (t_0 + j Delta) = f_k t_0 + k j / L up to the rounding of f_k, and
-  // the sums are those of a DFT of length L. The step is fitted to all
-  // epochs (least squares), L is the length nearest 1 / (step df): 2 (n - 1)
-  // for equally spaced epochs; t_0 centres the deviations (half their
-  // range). So epochs jittered about a regular grid stay within their jitter
-  // and half a bin's drift, where a step taken from the first two epochs
-  // would let its error grow with j.
-  long double j_mean = (static_cast<long double>(n) - 1) / 2, t_mean = 0;
-  for (std::int32_t j = 0; j < n; ++j) t_mean += static_cast<long double>(t[j]) - t[0];
-  t_mean /= n;
-  long double sjt = 0, sjj = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double dj = j - j_mean;
-    sjt += dj * ((static_cast<long double>(t[j]) - t[0]) - t_mean);
-    sjj += dj * dj;
-  }
-  const long double fitted = 1.0L / ((sjt / sjj) * df);  // FFT length, unrounded
-  const int regular_length = 2 * (n - 1);
-  int L = regular_length;
-  if (std::isfinite(static_cast<double>(fitted)) && std::fabs(fitted - regular_length) >= 0.5L &&
-      fitted >= n && fitted <= 4.0L * regular_length) {
-    L = static_cast<int>(std::lround(static_cast<double>(fitted)));
-  }
+  const IdealGrid ideal = ideal_grid(t, n, df);
+  const bool chirp = ideal.chirp;
+  const long double chirp_beta = ideal.beta;
+  const int L = ideal.fft_length;
+  wt.chirp = chirp;
+  wt.beta = chirp_beta;
   wt.fft_length = L;
-  const long double delta = 1.0L / (static_cast<long double>(L) * df);
+  const long double delta = chirp ? chirp_beta / df : 1.0L / (static_cast<long double>(L) * df);
   double dev_max = 0, t_max = 0;
   wt.deviation.resize(static_cast<std::size_t>(n));
-  long double e_low = 0, e_high = 0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    const long double e = (static_cast<long double>(t[j]) - t[0]) - static_cast<long double>(j) * delta;
-    e_low = std::min(e_low, e);
-    e_high = std::max(e_high, e);
-  }
+  long double e_low, e_high;
+  deviation_range(t, n, delta, e_low, e_high);
   const long double centre = (e_low + e_high) / 2;
   for (std::int32_t j = 0; j < n; ++j) {
     const long double d =
@@ -345,11 +278,13 @@ const WeightTerms& epoch_terms(const FitSeries& series, const ScanGrid& grid, Sc
   wt.dev_max = dev_max * rounding_margin + dev_rounding;
   wt.t_max = t_max;
   long double weight_sum = 0;
-  double w_sq = 0;
+  double w_sq = 0, w_abs = 0;
   for (std::int32_t j = 0; j < n; ++j) {
     weight_sum += w[j];
     w_sq += w[j] * w[j];
+    w_abs += std::fabs(w[j]);
   }
+  wt.w_abs = w_abs * rounding_margin;
   wt.weight_sum = weight_sum;
   wt.w_sq = w_sq;
   wt.orders_done = -1;
@@ -372,20 +307,6 @@ struct TaylorTerms {
   double value_remainder = 0;
 };
 
-// The orders of a Taylor series in phases up to `phase` whose remainder
-// falls below taylor_remainder, and that remainder; false past
-// max_taylor_orders.
-bool orders_for(double phase, int& orders, double& remainder) {
-  double term = phase;  // phase^(m + 1) / (m + 1)!
-  orders = 1;
-  for (;;) {
-    term *= phase / (orders + 1);
-    if (term / (1 - phase / (orders + 2)) <= taylor_remainder) break;
-    if (++orders > max_taylor_orders) return false;
-  }
-  remainder = term / (1 - phase / (orders + 2)) * bound_margin;
-  return true;
-}
 
 // Phase 3: the Taylor orders the deviations need; false where they reach
 // too far (the direct scan then).
@@ -397,8 +318,9 @@ bool taylor_terms(const ScanGrid& grid, const WeightTerms& wt, TaylorTerms& tt) 
   // The weights' sums take the angles at twice the grid frequency (the
   // squared sums), the values' sums at the grid frequency.
   if (theta > taylor_phase) {
-    if (!orders_for(2 * theta, tt.orders, tt.remainder)) return false;
-    if (!orders_for(theta, tt.value_orders, tt.value_remainder)) return false;
+    const double limit = wt.chirp ? chirp_taylor_remainder : taylor_remainder;
+    if (!orders_for(2 * theta, tt.orders, tt.remainder, limit)) return false;
+    if (!orders_for(theta, tt.value_orders, tt.value_remainder, limit)) return false;
   }
   return true;
 }
@@ -417,16 +339,34 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
   const double* w = series.weight.data();
   const double* y = series.weighted_value.data();
   const double vm = grid.vm;
-  buf.size_for(L, n, orders);
-  const fftw_plan plan = real_forward_plan(L);
   const double* dev = wt.deviation.data();
-  if (wt.orders_done < orders) {
-    double* win = buf.weight_in.get();
-    for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
-    transform_orders(plan, win, n, L, dev, orders, buf.weight_out);
-    wt.orders_done = orders;
-  }
   ValueSums v;
+  if (wt.chirp) {
+    // The chirp transforms, sized for the weights' 2n - 1 sums and the
+    // values' n; their plans go with the weights.
+    buf.size_for(chirp_fft_length(n, 2 * n - 1), n, orders);
+    if (wt.orders_done < orders) {
+      make_chirp_plan(buf.chirp_weights, n, 2 * n - 1, wt.beta);
+      make_chirp_plan(buf.chirp_values, n, n, wt.beta);
+      double* win = buf.weight_in.get();
+      for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
+      for (int m = 0; m <= orders; ++m) {
+        if (m > 0) {
+          for (std::int32_t j = 0; j < n; ++j) win[j] *= dev[j];
+        }
+        chirp_transform(buf.chirp_weights, win, buf.weight_out[static_cast<std::size_t>(m)].get());
+      }
+      wt.orders_done = orders;
+    }
+  } else {
+    buf.size_for(L, n, orders);
+    if (wt.orders_done < orders) {
+      double* win = buf.weight_in.get();
+      for (std::int32_t j = 0; j < n; ++j) win[j] = w[j];
+      transform_orders(real_forward_plan(L), win, n, L, dev, orders, buf.weight_out);
+      wt.orders_done = orders;
+    }
+  }
   double* yin = buf.value_in.get();
   for (std::int32_t j = 0; j < n; ++j) {
     v.y_abs += std::fabs(y[j]);
@@ -437,28 +377,45 @@ ValueSums transform_series(const FitSeries& series, const ScanGrid& grid, Weight
     v.yc_abs += std::fabs(yc);
     v.yc_sq += yc * yc;
   }
-  transform_orders(plan, yin, n, L, dev, value_orders, buf.value_out);
+  if (wt.chirp) {
+    for (int m = 0; m <= value_orders; ++m) {
+      if (m > 0) {
+        for (std::int32_t j = 0; j < n; ++j) yin[j] *= dev[j];
+      }
+      chirp_transform(buf.chirp_values, yin, buf.value_out[static_cast<std::size_t>(m)].get());
+    }
+  } else {
+    transform_orders(real_forward_plan(L), yin, n, L, dev, value_orders, buf.value_out);
+  }
   return v;
 }
 
 // Phase 5: the per-object error terms: the FFTs' errors, the weight sum's
 // distance from 1, the deviations left after the Taylor terms.
-ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v) {
+ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const TaylorTerms& tt, const ValueSums& v,
+                         const ScreenWorkspace::Buffers& buf) {
   const std::int32_t n = grid.points;
   const int L = wt.fft_length;
   const double vm = grid.vm;
   const long double weight_sum = wt.weight_sum;
   ObjectTerms o;
   o.n = n;
-  o.grid_ratio = L == 2 * (n - 1) ? 1.0 : 2.0 * (n - 1) / L;
+  // 2 (n - 1) beta, beta = 1 / L for a DFT length.
+  o.grid_ratio = wt.chirp ? 2.0 * (n - 1) * std::fabs(static_cast<double>(wt.beta)) * rounding_margin
+                 : L == 2 * (n - 1) ? 1.0
+                                    : 2.0 * (n - 1) / L;
   o.W = static_cast<double>(weight_sum);
   o.W_err = static_cast<double>(n * u_ld) * o.W;  // of the long double sum
   o.w_minus_1_signed = static_cast<double>(weight_sum - 1.0L);
   o.w_minus_1 = std::fabs(o.w_minus_1_signed) + o.W_err;
   const double log_L = std::log2(static_cast<double>(L)) + 1;
-  o.e_fw = fft_error_units * u * log_L * std::sqrt(wt.w_sq) * bound_margin;
-  // FFT error, the rounding of the centred values, and their long double error.
-  double e_fy = fft_error_units * u * log_L * std::sqrt(v.yc_sq) * bound_margin + u * v.yc_abs * bound_margin +
+  // FFT error (or the chirp transform's), the rounding of the centred
+  // values, and their long double error.
+  o.e_fw = wt.chirp ? chirp_error(buf.chirp_weights, std::sqrt(wt.w_sq), wt.w_abs, fft_error_units) * bound_margin
+                    : fft_error_units * u * log_L * std::sqrt(wt.w_sq) * bound_margin;
+  const double e_fft_y = wt.chirp ? chirp_error(buf.chirp_values, std::sqrt(v.yc_sq), v.yc_abs, fft_error_units)
+                                  : fft_error_units * u * log_L * std::sqrt(v.yc_sq);
+  double e_fy = e_fft_y * bound_margin + u * v.yc_abs * bound_margin +
                 static_cast<double>(2 * u_ld) * (v.y_abs + std::fabs(vm) * o.W);
   o.dev_max = wt.dev_max;
   if (tt.orders > 0) {
@@ -481,12 +438,14 @@ ObjectTerms object_terms(const ScanGrid& grid, const WeightTerms& wt, const Tayl
 }
 
 // A DFT bin of length L as the real FFT holds it: its index up to L / 2,
-// and whether it stands for the mirror L - index (the conjugate).
+// and whether it stands for the mirror L - index (the conjugate); with the
+// chirp (L = 0), output m itself.
 struct Bin {
   std::int32_t index;
   bool mirrored;
 };
 inline Bin bin_of(std::int32_t m, int L) {
+  if (L == 0) return {m, false};  // the chirp: every sum its own output
   const std::int32_t r = m % L;
   return 2 * r <= L ? Bin{r, false} : Bin{L - r, true};
 }
@@ -630,7 +589,7 @@ bool screen_grid(const FitSeries& series, const ScanGrid& grid, ScreenWorkspace:
   TaylorTerms tt;
   if (!taylor_terms(grid, wt, tt)) return false;
   const ValueSums v = transform_series(series, grid, wt, tt.orders, tt.value_orders, buf);
-  const ObjectTerms o = object_terms(grid, wt, tt, v);
+  const ObjectTerms o = object_terms(grid, wt, tt, v, buf);
   PointTerms worst{};  // over the regular points, each term at its worst
   if (estimate_points(grid, o, tt, buf, worst)) share_bound(grid, o, worst, buf);
   return true;

@@ -2,10 +2,24 @@
 
 #include <cmath>
 
+#include "angle_lanes.hpp"
 #include "lanes/library_sincos.hpp"
 #include "spectral/two_pi_remainder.hpp"
 
 namespace spectral {
+
+bool angle_lanes_available() {
+#if defined(SUITE_X86_ANGLES)
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+#else
+  return false;
+#endif
+}
+
+#if !defined(SUITE_X86_ANGLES)
+void reduce_angles_avx2(const double*, double, double*, int) {}
+#endif
 
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   const std::int32_t n = series.count;
@@ -19,15 +33,20 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   // The angles, reduced by the truncated remainder (sign of the product
   // kept); the programs' 2 pi takes the exact fast remainder (the same bits
   // as fmod). They wait in the cosine table for their sine and cosine.
+  // Four at a time where the processor has AVX2 (the same bits).
   const bool fast_remainder = two_pi == reduction_two_pi && !series.library_remainder;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const double angle = (two_pi * t[i]) * f;
-    cs[i] = fast_remainder ? two_pi_remainder(angle) : std::fmod(angle, two_pi);
+  if (fast_remainder && !series.scalar_angles && angle_lanes_available()) {
+    reduce_angles_avx2(t, f, cs, n);
+  } else {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double angle = (two_pi * t[i]) * f;
+      cs[i] = fast_remainder ? two_pi_remainder(angle) : std::fmod(angle, two_pi);
+    }
   }
   // Sine and cosine of each angle once: the library's sincos (the fit has
   // always taken its pair), in vector lanes where they give its bits, else
   // one angle after another.
-  if (series.scalar_sincos) {
+  if (series.scalar_angles) {
     for (std::int32_t i = 0; i < n; ++i) {
       const double theta = cs[i];
       ::sincos(theta, &sn[i], &cs[i]);

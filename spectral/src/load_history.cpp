@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "history/epoch_reading.hpp"
 #include "text/message_number.hpp"
@@ -60,17 +61,41 @@ class ToHistorySink final : public orbit_history::EpochSink {
   HistorySink& sink_;
 };
 
-// One component per record into SeriesHistory, computed with the numbers.
+// One component per record into SeriesHistory, computed with the numbers
+// and stored on the converting threads: the rows in one stretch per thread
+// (so that the threads' rows share no cache line but at the stretches' ends).
 class ToSeriesHistory final : public orbit_history::EpochSink {
  public:
-  explicit ToSeriesHistory(SeriesHistory& history) : history_(history) {}
+  ToSeriesHistory(SeriesHistory& history, int groups)
+      : history_(history),
+        rows_(static_cast<std::int64_t>(history.object_of_row.size())),
+        skipped_(static_cast<std::size_t>(std::max(groups, 1))) {}
   void epoch(const orbit_history::EpochBlock& block) override { history_.add_epoch(block.t); }
   void record(const orbit_history::ObjectElements& record, double value) override {
     history_.store(record.number, value);
   }
+  int groups() const override { return static_cast<int>(skipped_.size()); }
+  // A record of an object not in the first epoch goes to group 0, which
+  // counts it.
+  int group_of(std::int32_t number) const override {
+    const std::int32_t row = history_.row_of_object.row_of(number);
+    return row < 0 ? 0 : static_cast<int>(row * static_cast<std::int64_t>(skipped_.size()) / rows_);
+  }
+  void store(int group, std::int32_t number, std::int32_t epoch, double value) override {
+    history_.store_at(number, epoch, value, skipped_[static_cast<std::size_t>(group)].count);
+  }
+  // The records the groups dropped, into the history's count.
+  void add_skipped() {
+    for (Skipped& s : skipped_) history_.skipped_records += std::exchange(s.count, 0);
+  }
 
  private:
+  struct alignas(64) Skipped {
+    std::int64_t count = 0;
+  };
   SeriesHistory& history_;
+  std::int64_t rows_;
+  std::vector<Skipped> skipped_;
 };
 
 // One component per record into a SeriesSink, computed with the numbers.
@@ -100,11 +125,12 @@ void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads) {
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads) {
   RunRecords r;
   history.set_objects(first_epoch_objects(io, r));
-  ToSeriesHistory to(history);
+  ToSeriesHistory to(history, threads);
   orbit_history::EpochReading how;
   how.threads = threads;
   how.derive = value;
   every_epoch(io, r, to, how);
+  to.add_skipped();
 }
 
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesSink& sink, int threads) {

@@ -31,13 +31,17 @@ void SeriesHistory::add_epoch(double t) {
 }
 
 void SeriesHistory::store(std::int32_t object, double value) {
+  store_at(object, epochs - 1, value, skipped_records);
+}
+
+void SeriesHistory::store_at(std::int32_t object, std::int32_t epoch, double value, std::int64_t& skipped) {
   const std::int32_t row = row_of_object.row_of(object);
   if (row == RowIndex::no_row) {
-    ++skipped_records;
+    ++skipped;
     return;
   }
-  table.store(row, epochs - 1, value);
-  series_length[static_cast<std::size_t>(row)] = epochs;
+  table.store(row, epoch, value);
+  series_length[static_cast<std::size_t>(row)] = epoch + 1;
 }
 
 }  // namespace spectral

@@ -23,42 +23,33 @@ Place place_of(std::int64_t j) {
 
 SeriesTable::SeriesTable(std::int32_t rows) : rows_(static_cast<std::size_t>(std::max(rows, 0))) {}
 
-double& SeriesTable::value_at(Row& r, std::int64_t j) {
-  const Place p = place_of(j);
-  return r.chunks[p.chunk][p.offset];
-}
-
 double SeriesTable::value_at(const Row& r, std::int64_t j) {
   const Place p = place_of(j);
   return r.chunks[p.chunk][p.offset];
 }
 
 void SeriesTable::append(Row& r, double value) {
-  const Place p = place_of(r.size);
-  if (p.chunk == r.chunks.size()) {
+  if (r.next == r.chunk_end) {
+    const Place p = place_of(r.size);
     const auto room = static_cast<std::size_t>(p.chunk == 0 ? first_chunk_values : chunk_values);
     r.chunks.push_back(std::make_unique_for_overwrite<double[]>(room));
+    r.next = r.chunks.back().get();
+    r.chunk_end = r.next + room;
   }
-  r.chunks[p.chunk][p.offset] = value;
+  *r.next++ = value;
   ++r.size;
 }
 
-void SeriesTable::store(std::int32_t row, std::int64_t epoch, double value) {
-  Row& r = rows_[static_cast<std::size_t>(row)];
-  if (!r.runs.empty()) {
-    const Run& last = r.runs.back();
-    const std::int64_t last_epoch = last.first + (r.size - last.start) - 1;
-    if (epoch == last_epoch) {
-      value_at(r, r.size - 1) = value;
-      return;
-    }
-    if (epoch == last_epoch + 1) {
-      append(r, value);
-      return;
-    }
+void SeriesTable::store_elsewhere(Row& r, std::int64_t epoch, double value) {
+  if (epoch == r.last_epoch + 1) {
+    append(r, value);
+  } else if (epoch == r.last_epoch) {
+    r.next[-1] = value;  // a later record of the same epoch
+  } else {
+    r.runs.push_back(Run{epoch, r.size});
+    append(r, value);
   }
-  r.runs.push_back(Run{epoch, r.size});
-  append(r, value);
+  r.last_epoch = epoch;
 }
 
 double SeriesTable::cell(std::int32_t row, std::int64_t epoch) const {

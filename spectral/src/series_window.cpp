@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lanes/library_sincos.hpp"
+
 namespace spectral {
 
 SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span) {
@@ -11,9 +13,13 @@ SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, dou
   double* w = series.weight.data();
   double* y = series.weighted_value.data();
 
+  // The taper's angles, their cosines in vector lanes (the library's cos
+  // bits), then the weights and their sum in index order.
+  for (std::int32_t i = 0; i < n; ++i) w[i] = ((t[i] - t_mid) * two_pi) / span;
+  lanes::library_cosine(w, w, n);
   double W = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    w[i] = 1 + std::cos(((t[i] - t_mid) * two_pi) / span);
+    w[i] = 1 + w[i];
     W += w[i];
   }
   SeriesMoments m;

@@ -22,6 +22,16 @@ class EpochSink {
   // same record): false ends the pass there, with the history's read
   // position at that record.
   virtual bool more() { return true; }
+
+  // A sink may have the object records stored on the converting threads:
+  // its rows split into groups(), each record given to store() with its
+  // epoch (0-based) and derived value instead of to record(). The records
+  // of one group come in file order, from one thread at a time; those of
+  // different groups on different threads at once. group_of() is asked on
+  // any thread. 0 groups (the default): every record goes to record().
+  virtual int groups() const { return 0; }
+  virtual int group_of(std::int32_t /*number*/) const { return 0; }
+  virtual void store(int /*group*/, std::int32_t /*number*/, std::int32_t /*epoch*/, double /*derived*/) {}
 };
 
 struct EpochReading {

@@ -55,4 +55,10 @@ std::pair<double, double> ecc_vector(double e, double node, double argper);
 // Inclination vector (q, p) = i (cos node, sin node), amplitude in degrees.
 std::pair<double, double> inc_vector(double i, double node);
 
+// The one component a line search uses, with only its sine formed: h of
+// ecc_vector and p of inc_vector, the same bits (the C library's sin and
+// the sine of its sincos are one computation).
+double ecc_h(double e, double node, double argper);
+double inc_p(double i, double node);
+
 }  // namespace orbit_history

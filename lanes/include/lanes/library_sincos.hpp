@@ -23,7 +23,8 @@ void library_cosine(const double* x, double* out, int n);
 // cosine may be x itself.
 void library_sincos(const double* x, double* sine, double* cosine, int n);
 
-// The lanes without the check, for tests (AVX2 and FMA processors only).
+// The lanes without the check, for tests (AVX2 and FMA processors; on other
+// processors the library one argument after another).
 void library_sine_avx2(const double* x, double* out, int n);
 void library_cosine_avx2(const double* x, double* out, int n);
 void library_sincos_avx2(const double* x, double* sine, double* cosine, int n);

@@ -1,7 +1,11 @@
 // Proper elements of one object: the terms of z = e exp(i varpi) and
 // zeta = i exp(i Omega) (i in degrees), their names, the free terms (proper
-// e and g, proper i and s), and uncertainties from the spread of the joint
-// fit over running windows, as proper-element catalogues estimate them.
+// g and s), the proper e and i as the synthetic-proper-element catalogues
+// define them (Knezevic & Milani 2000, Celest. Mech. Dyn. Astron. 78, 17:
+// the mean modulus of the free oscillation, the signal with its forced terms
+// removed; the free term's amplitude when the free oscillation is one
+// line), and uncertainties from the joint fit's covariance and its spread
+// over running windows, as those catalogues estimate them.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +27,12 @@ struct ProperOptions {
   double years_per_unit = 1.0;    // history time unit in years
   int windows = 5;                // running windows for the uncertainties
   double window_fraction = 0.5;   // each window spans this fraction of the span
+  double window_share = 0.05;     // terms weaker than this share of the strongest are held
+                                  // at their whole-span values in the windows
   double frequency_factor = 3.0;  // uncertainty = factor x spread over the windows
   double amplitude_factor = 5.0;
+  double modulation_share = 0.01;  // flag_modulated: the free oscillation's mean modulus and its
+                                   // line's amplitude differ by more than this share
   double tolerance = 0.05;         // arcsec/yr, naming a term after a frequency
   double unresolved_widths = 1.0;  // see flag_unresolved
 };
@@ -43,13 +51,15 @@ struct SignalResult {
   std::vector<FoundTerm> terms;  // strongest first
   int free = -1;                 // index of the free term, -1 if none
   std::int32_t flag = 0;         // FreeTermFlag bits
+  double proper_amplitude = 0;   // mean modulus of the free oscillation (NaN without a free term)
+  double sigma_proper = 0;
 };
 
 struct ProperElements {
   std::int32_t object = 0;
   std::int32_t samples = 0;
   double mean_a = 0;        // AU, over the object's records
-  double e_p = 0, i_p = 0;  // amplitudes of the free terms (i_p in degrees); NaN if none
+  double e_p = 0, i_p = 0;  // mean moduli of the free oscillations (i_p in degrees); NaN if none
   double g = 0, s = 0;      // arcsec/yr; NaN if none
   double sigma_e = 0, sigma_i = 0, sigma_g = 0, sigma_s = 0;
   std::int32_t flag = 0;  // z's bits | zeta's bits << zeta_flag_shift

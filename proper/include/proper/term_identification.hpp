@@ -11,7 +11,8 @@
 
 namespace proper {
 
-// Flag bits of one signal (z: as they stand; zeta: shifted by 4 bits).
+// Flag bits of one signal (z: as they stand; zeta: shifted by 4 bits, so that
+// each of zeta's is 16 times z's).
 enum FreeTermFlag : std::int32_t {
   flag_ambiguous = 1,         // another unnamed term within the uncertainties of the free term
                               // (frequency or amplitude): which one is free is not clear
@@ -19,6 +20,8 @@ enum FreeTermFlag : std::int32_t {
   flag_unresolved = 4,        // the free frequency lies within the resolution width(s) of a
                               // fundamental frequency: the span is too short to part them
   flag_no_free = 8,           // no free term: every term named as forced, or none found
+  flag_modulated = 256,       // the free oscillation is modulated: its mean modulus (the proper
+                              // element) and its line's amplitude differ by more than 1 %
 };
 inline constexpr int zeta_flag_shift = 4;
 

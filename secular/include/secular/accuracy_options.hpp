@@ -1,9 +1,9 @@
-// The method choices of driftcurve and pullslope: the slopes (forward as
-// specified, or central), the stepper of driftcurve (the specified Euler
-// steps, or an error-controlled pair in k, h, q, p with its tolerance) and
-// the conservation watch of --check, and the planets on fixed orbits or on
-// their secular modes. The defaults compute what the specified
-// method gives, bit for bit.
+// The method choices of driftcurve and pullslope: the slopes (the programs'
+// own forward differences, or central ones), the stepper of driftcurve (its
+// own Euler steps, or an error-controlled pair in k, h, q, p with its
+// tolerance), the conservation watch of --check, and the planets on fixed
+// orbits or on their secular modes. The defaults compute what the programs
+// have always computed, bit for bit.
 #pragma once
 
 #include <string>

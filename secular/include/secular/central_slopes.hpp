@@ -16,6 +16,7 @@
 #include "secular/disturbing_function.hpp"
 #include "secular/orbit_samples.hpp"
 #include "secular/secular_orbit.hpp"
+#include "secular/step_team.hpp"
 
 namespace secular {
 
@@ -60,10 +61,11 @@ struct CentralTables {
 // pair wins within one pass. A ring the kernel cannot sample, or a value of
 // R that is not finite (a body sample on a planet sample), stops the run
 // (text_layer::ProgramError "<context><name(index)> cannot be sampled: ...",
-// or the refusal of refuse_non_finite_potential).
+// or the refusal of refuse_non_finite_potential). Each pass's rings are
+// sampled by the threads that sum them, on `team` when one is given.
 int evaluate_central(const CentralOrbits& orbits, std::string_view (*name)(int index), const double* mass,
                      int np, int ns, const double* hill_radius, std::string_view context,
-                     OrbitSamples& samples, CentralTables& R);
+                     OrbitSamples& samples, CentralTables& R, StepTeam* team = nullptr);
 
 // Names of nine orbits for refusals: "the body", "the body's copy with
 // e + step", ..., "the body's copy with P - step" in the index order above,

@@ -59,6 +59,13 @@ bool sample_and_watch_potential(const std::array<SecularOrbit, body_copies>& cop
                                 const double* mass, int np, int ns, const double* hill_radius,
                                 CopyPlanetTable& R, int& flag);
 
+// The same with the double sum on a step team kept for the run, for the
+// evolution tool's step loop (one completion wait per step, no thread
+// barrier).
+bool sample_and_watch_potential_on(const std::array<SecularOrbit, body_copies>& copies, OrbitSamples& samples,
+                                   const double* mass, int np, int ns, const double* hill_radius,
+                                   CopyPlanetTable& R, int& flag, StepTeam& team);
+
 // Forward differences of R per planet and their sums over the planets in
 // input order.
 struct PotentialSlopes {

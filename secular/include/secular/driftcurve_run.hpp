@@ -1,6 +1,6 @@
 // driftcurve's run: the secular evolution of one small body, one line per
 // output time in driftcurve.sal. One step loop serves both steppers: the
-// specified explicit Euler steps of e, i, N and P, or an error-controlled
+// program's explicit Euler steps of e, i, N and P, or an error-controlled
 // pair in k, h, q, p that writes the same lines at the same output times.
 // The loop owns the time, the output line, the conservation watch of
 // --check and the progress; the stepper gives the line's values at each

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "secular/orbit_samples.hpp"
+#include "secular/step_team.hpp"
 
 namespace secular {
 
@@ -93,5 +94,11 @@ using BodyGroupHook = std::function<void(int copy, int j_begin, int j_end)>;
 CloseApproach add_inverse_distances_on(const RingPairs& rings, const double* hill_radius,
                                        CopyPlanetTable& sums, SumPath path, int threads,
                                        const BodyGroupHook& before = {});
+
+// The same on a step team kept for the run (one thread: as above with one
+// thread): the (block, copy) items handed out by the team, the same doubles.
+CloseApproach add_inverse_distances_on_team(const RingPairs& rings, const double* hill_radius,
+                                            CopyPlanetTable& sums, SumPath path, StepTeam& team,
+                                            const BodyGroupHook& before = {});
 
 }  // namespace secular

@@ -79,8 +79,10 @@ struct NonsingularEvaluation {
   double r_total = 0.0;
   int flag = 0;
 };
+// The double sums run on `team` when one is given.
 NonsingularEvaluation evaluate_nonsingular(double a, const NonsingularState& y, double central_mass,
                                            double days_per_unit, const PlanetRings& planets,
-                                           OrbitSamples& samples, std::string_view context = {});
+                                           OrbitSamples& samples, std::string_view context = {},
+                                           StepTeam* team = nullptr);
 
 }  // namespace secular

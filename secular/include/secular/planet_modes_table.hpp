@@ -29,6 +29,7 @@ std::vector<ObjectModes> parse_planet_modes_table(std::string_view text);
 // Planets' modes by object number: for each entry of `objects` the modes of
 // that object in `table`; an object absent from the table throws
 // std::invalid_argument naming it.
-std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table, const std::vector<long>& objects);
+std::vector<PlanetModes> select_objects(const std::vector<ObjectModes>& table,
+                                        const std::vector<long>& objects);
 
 }  // namespace secular

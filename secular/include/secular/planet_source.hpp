@@ -27,7 +27,7 @@ class PlanetSource {
   virtual void place(double t, OrbitSamples& samples) = 0;
 };
 
-// The specified planets: the orbits as read, sampled on the first call of
+// Planets on fixed orbits: the orbits as read, sampled on the first call of
 // place and left in their slots afterwards.
 class FixedPlanets final : public PlanetSource {
  public:

@@ -1,6 +1,6 @@
 // pullslope's run: the averaged disturbing function of each planet on one
-// small body, its slopes in e, i, N and P (forward as specified, or
-// central), and the secular rates per century; one block of nine lines
+// small body, its slopes in e, i, N and P (forward differences, or
+// central ones), and the secular rates per century; one block of nine lines
 // appended to pullslope.sal.
 //
 // Cost: 5 np Ns^2 inverse distances (twice that with central slopes).

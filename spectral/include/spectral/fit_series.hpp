@@ -19,10 +19,10 @@ struct FitSeries {
   // 2 pi (the same bits, about twice the time of a fit): the scan as it was
   // first written, kept as the reference that benchmarks time.
   bool library_remainder = false;
-  // Take the library's sincos one angle after another instead of its bits
-  // in vector lanes: the fit as first written, kept as the reference that
-  // benchmarks time.
-  bool scalar_sincos = false;
+  // Reduce the angles and take the library's sincos one angle after
+  // another instead of in vector lanes (the same bits): the fit as first
+  // written, kept as the reference that benchmarks time.
+  bool scalar_angles = false;
 
   // Sets the tables' length, zero-filled, for series of up to `capacity`
   // samples (a resize, not a reservation), so that

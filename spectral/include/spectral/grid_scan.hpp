@@ -1,6 +1,6 @@
 // How the CCE values at the grid points are obtained: the direct scan (one
-// fosyl per grid point, O(n^2) per object) or the FFT-screened scan (two real
-// FFTs of length 2(n - 1) and an error bound per point, O(n log n), then an
+// fosyl per grid point, O(n^2) per object) or the FFT-screened scan (real
+// FFTs of about 2(n - 1) points and an error bound per point, O(n log n), then an
 // exact fosyl only at the points of every peak test the bounds cannot rule
 // out). Both give the same lines, bit for bit: every decision and every
 // written number of the screened scan comes from exact fits (docs/EXACTNESS.md).

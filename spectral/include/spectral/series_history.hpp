@@ -26,6 +26,10 @@ struct SeriesHistory {
   // Stores the value of an object's record in the current epoch; a record of
   // an object not in the first epoch is counted and dropped.
   void store(std::int32_t object, double value);
+  // The same at a given epoch (0-based, one already added), the dropped
+  // record counted in `skipped`: records of different rows may be stored on
+  // different threads at once, those of one row in file order.
+  void store_at(std::int32_t object, std::int32_t epoch, double value, std::int64_t& skipped);
 };
 
 }  // namespace spectral

@@ -26,7 +26,16 @@ class SeriesTable {
   // Stores the value of a record of `row` at `epoch` (0-based). The epochs
   // of one row come in non-decreasing order; a later value at the same
   // epoch overwrites the earlier one.
-  void store(std::int32_t row, std::int64_t epoch, double value);
+  void store(std::int32_t row, std::int64_t epoch, double value) {
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    if (epoch == r.last_epoch + 1 && r.next != r.chunk_end) {  // the next epoch, room in the chunk
+      *r.next++ = value;
+      ++r.size;
+      r.last_epoch = epoch;
+      return;
+    }
+    store_elsewhere(r, epoch, value);
+  }
 
   // The value at (row, epoch): 0 where the row holds no record.
   double cell(std::int32_t row, std::int64_t epoch) const;
@@ -48,11 +57,16 @@ class SeriesTable {
     std::vector<Run> runs;
     std::vector<std::unique_ptr<double[]>> chunks;
     std::int64_t size = 0;  // values stored
+    // The common store in a few steps: the epoch of the last value stored,
+    // and the room left after it in its chunk.
+    std::int64_t last_epoch = -2;
+    double* next = nullptr;
+    double* chunk_end = nullptr;
   };
 
-  static double& value_at(Row& r, std::int64_t j);
   static double value_at(const Row& r, std::int64_t j);
   static void append(Row& r, double value);
+  static void store_elsewhere(Row& r, std::int64_t epoch, double value);
 
   std::vector<Row> rows_;
 };

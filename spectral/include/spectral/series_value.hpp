@@ -9,12 +9,12 @@ using SeriesValue = double (*)(const orbit_history::ElementSet&);
 
 // h = e sin(node + argper), eccpeaks.
 inline double eccentricity_h(const orbit_history::ElementSet& el) {
-  return orbit_history::ecc_vector(el.e, el.node, el.argper).second;
+  return orbit_history::ecc_h(el.e, el.node, el.argper);
 }
 
 // p = i sin(node), i in degrees, incpeaks.
 inline double inclination_p(const orbit_history::ElementSet& el) {
-  return orbit_history::inc_vector(el.i, el.node).second;
+  return orbit_history::inc_p(el.i, el.node);
 }
 
 }  // namespace spectral
