@@ -130,14 +130,14 @@ TEST(NbodyHistories, AgreeWithAnIndependentAnalysis) {
 
 TEST(NbodyHistories, CeresModulatedInclinationIsTheMeanModulus) {
   // Ceres' free inclination term carries sidebands: the central line is
-  // about 9.34 degrees, the modulus of zeta with the forced terms removed
+  // about 9.25 degrees, the modulus of zeta with the forced terms removed
   // 9.64 on average, as synthetic catalogues give it (9.65); the flag says so.
   const proper::ProperHistory h = load(read_file(fixtures / "belt_ceres_hygiea_iris.sal"));
   proper::AnalysisWorkspace ws;
   const proper::ProperElements p = proper::analyse_proper(h, 0, proper::ProperOptions{}, ws);
   ASSERT_EQ(p.object, 1);
   ASSERT_GE(p.zeta.free, 0);
-  EXPECT_NEAR(p.i_p, 9.637, 0.01);
+  EXPECT_NEAR(p.i_p, 9.642, 0.01);
   EXPECT_LT(p.zeta.terms[static_cast<std::size_t>(p.zeta.free)].amplitude, 9.4);
   EXPECT_TRUE(p.flag & (proper::flag_modulated << proper::zeta_flag_shift));
   EXPECT_FALSE(p.flag & proper::flag_modulated);  // its z is one clean line
