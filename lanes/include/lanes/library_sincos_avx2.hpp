@@ -281,29 +281,23 @@ inline __m256d inside_only(__m256d x, int outside) {
   return _mm256_andnot_pd(_mm256_castsi256_pd(drop), x);
 }
 
-// The sine of four lanes, any argument: lanes outside the range go to the
-// library one by one.
-[[gnu::always_inline]] inline __m256d any_sine4(__m256d x) {
+// `four` (sine4 or cosine4) of four lanes, any argument: lanes outside the
+// range go to `library` (its sin or cos) one by one.
+template <__m256d (*four)(__m256d), double (*library)(double)>
+[[gnu::always_inline]] inline __m256d any4(__m256d x) {
   const int outside = outside_lanes(x);
-  if (outside == 0) return sine4(x);
+  if (outside == 0) return four(x);
   alignas(32) double lane[4], value[4];
   _mm256_store_pd(lane, x);
-  _mm256_store_pd(value, sine4(inside_only(x, outside)));
+  _mm256_store_pd(value, four(inside_only(x, outside)));
   for (int q = 0; q < 4; ++q)
-    if (outside & (1 << q)) value[q] = std::sin(lane[q]);
+    if (outside & (1 << q)) value[q] = library(lane[q]);
   return _mm256_load_pd(value);
 }
 
-[[gnu::always_inline]] inline __m256d any_cosine4(__m256d x) {
-  const int outside = outside_lanes(x);
-  if (outside == 0) return cosine4(x);
-  alignas(32) double lane[4], value[4];
-  _mm256_store_pd(lane, x);
-  _mm256_store_pd(value, cosine4(inside_only(x, outside)));
-  for (int q = 0; q < 4; ++q)
-    if (outside & (1 << q)) value[q] = std::cos(lane[q]);
-  return _mm256_load_pd(value);
-}
+// The sine and the cosine of four lanes, any argument.
+[[gnu::always_inline]] inline __m256d any_sine4(__m256d x) { return any4<sine4, ::sin>(x); }
+[[gnu::always_inline]] inline __m256d any_cosine4(__m256d x) { return any4<cosine4, ::cos>(x); }
 
 [[gnu::always_inline]] inline void any_sincos4(__m256d x, __m256d& sine, __m256d& cosine) {
   const int outside = outside_lanes(x);
