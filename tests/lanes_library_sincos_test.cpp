@@ -16,24 +16,11 @@
 #include <vector>
 
 #include "lanes/library_sincos.hpp"
+#include "lanes_support.hpp"
 
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-bool processor_has_lanes() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
-
-// The kernels are tested wherever the processor has them, whether or not
-// the check at first use lets the programs take them, so that a fault in
-// the lanes fails here instead of quietly turning them off.
-#define REQUIRE_LANES() \
-  if (!processor_has_lanes()) GTEST_SKIP() << "no AVX2 and FMA on this processor"
+using lanes_support::bits;
 
 TEST(LibrarySincosLanes, TakenWhereTheProcessorHasThem) {
   REQUIRE_LANES();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kepler_lanes.hpp"
+#include "lanes_support.hpp"
 #include "secular/kepler_paths.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/secular_constants.hpp"
@@ -22,21 +23,7 @@ using namespace secular;
 
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-bool processor_has_lanes() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
-
-// The kernels are tested wherever the processor has them, whether or not
-// the check at first use lets the programs take them, so that a fault in
-// the lanes fails here instead of quietly turning them off.
-#define REQUIRE_LANES() \
-  if (!processor_has_lanes()) GTEST_SKIP() << "no AVX2 and FMA on this processor"
+using lanes_support::bits;
 
 // With the C library the shared lanes reproduce, the programs take them.
 TEST(SecularKeplerLanes, TakenWhereTheProcessorHasThem) {
