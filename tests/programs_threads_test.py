@@ -173,6 +173,22 @@ class ThreadsThatCannotStart(unittest.TestCase):
                 self.assertTrue(1 <= int(m.group(3)) <= int(m.group(2)) < 64, r.stderr)
                 self.assertEqual((r.stdout, left), (one.stdout, one_left))
 
+    def test_the_runtimes_own_stack_size_counts(self):
+        # Stacks of 256 MB asked of the thread runtime, under 1 GB.
+        for setting in ({"OMP_STACKSIZE": "256M"}, {"OMP_STACKSIZE": " 268435456 b"},
+                        {"GOMP_STACKSIZE": "262144"}):
+            p = "levelgrid"  # its grid is swept by the thread runtime's team
+            if sanitized(p):
+                self.skipTest("the sanitizers' shadow memory needs more address space")
+            files, stdin = TEAM_INPUTS[p]
+            with self.subTest(setting=setting):
+                one, one_left = run(p, plain_environment(OMP_NUM_THREADS="1"), files=files, stdin=stdin)
+                r, left = run(p, plain_environment(OMP_NUM_THREADS="64", **setting), files=files, stdin=stdin,
+                              preexec_fn=limits(8 << 20, 1 << 30))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stderr.startswith("levelgrid: 64 threads asked for, "), r.stderr)
+                self.assertEqual((r.stdout, left), (one.stdout, one_left))
+
     def test_fewer_threads_without_a_word_by_default(self):
         for p in ("driftcurve", "eccpeaks"):
             if sanitized(p):

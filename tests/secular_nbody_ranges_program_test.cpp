@@ -4,7 +4,7 @@
 // asteroids' histories there): the smallest and largest e and i of Vesta
 // and Iris over 200 kyr against their own N-body histories, within 0.015 and
 // 0.4 degrees; with the planets held on their t = 0 orbits the same runs
-// miss by several times that.
+// miss e by several times as much, and i by more than a degree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,7 +127,7 @@ TEST(NbodyRanges, PlanetsOnTheirMeasuredModesGiveTheNbodyRangesOfEAndI) {
     }
     EXPECT_LT(ranges[1].e_miss(nbody), 0.015) << body.object;
     EXPECT_LT(ranges[1].i_miss(nbody), 0.4) << body.object;
-    EXPECT_GT(ranges[0].e_miss(nbody), 0.03) << body.object;
+    EXPECT_GT(ranges[0].e_miss(nbody), 4.0 * ranges[1].e_miss(nbody)) << body.object;
     EXPECT_GT(ranges[0].i_miss(nbody), 1.0) << body.object;
   }
 }

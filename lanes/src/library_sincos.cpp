@@ -10,7 +10,10 @@ namespace lanes {
 namespace {
 
 #if defined(SUITE_X86_LANES)
-bool processor_has_lanes() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool processor_has_lanes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 // A few thousand arguments on the borders of the library's branches and
 // table cells, around multiples of pi/2, and spread over the range.

@@ -8,6 +8,8 @@
 
 #include "proper/analyse_objects.hpp"
 #include "proper/proper_history.hpp"
+#include "proper_bytes.hpp"
+#include "spectral/process_share.hpp"
 #include "spectral/batched_history.hpp"
 
 namespace proper {
@@ -45,21 +47,24 @@ class ProperReplay final : public spectral::RecordSink {
 
 }  // namespace
 
-bool properfreq_needs_batches(std::uint64_t budget, int threads) {
+bool properfreq_needs_batches(std::uint64_t budget, int threads, const spectral::ProcessLink* link) {
+  if (link != nullptr && link->share.parts > 1) return true;  // each process's part goes by batches
   if (budget == 0) return false;
   return spectral::needs_batches(budget, spectral::estimated_table_bytes(bytes_per_record),
                                  workspace_bytes(5100, threads));
 }
 
 BatchedResults analyse_in_batches(text_layer::TextLayer& io, std::uint64_t budget, const ProperOptions& options,
-                                  int threads, const RunProgress& progress) {
+                                  int threads, const RunProgress& progress, const spectral::ProcessLink* link) {
+  const spectral::RowShare share = link != nullptr ? link->share : spectral::RowShare{};
   const spectral::BatchMemory memory = spectral::BatchMemory::share(budget);
-  spectral::SpilledHistory spilled(6, memory);
+  spectral::SpilledHistory spilled(6, memory, share);
   {
     ProperHistory probe;
     spectral::spill_element_history(io, probe, spilled);
   }
-  const std::size_t rows = spilled.object_of_row().size();
+  const std::size_t rows = static_cast<std::size_t>(share.end(static_cast<std::int32_t>(spilled.object_of_row().size())) -
+                                                    share.first(static_cast<std::int32_t>(spilled.object_of_row().size())));
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
                                            threads > 0 ? threads : omp_get_max_threads());
@@ -69,7 +74,7 @@ BatchedResults analyse_in_batches(text_layer::TextLayer& io, std::uint64_t budge
   BatchedResults out;
   out.skipped_records = spilled.skipped_records();
   out.results.reserve(rows);
-  if (progress.counting) progress.counting(static_cast<long>(rows));
+  if (progress.counting) progress.counting(static_cast<long>(spilled.object_of_row().size()));
   long before = 0;
   for (const spectral::RowBatch& batch : batches) {
     {
@@ -83,6 +88,18 @@ BatchedResults analyse_in_batches(text_layer::TextLayer& io, std::uint64_t budge
     }
     before += batch.count;
     ::malloc_trim(0);  // the batch's tables back to the system
+  }
+  if (share.part > 0) {
+    std::string bytes;
+    for (const ProperElements& p : out.results) append_elements(bytes, p);
+    link->send_to_first(bytes);
+    out.results.clear();
+    out.write = false;
+    return out;
+  }
+  for (int part = 1; part < share.parts; ++part) {
+    std::vector<ProperElements> theirs = elements_from(link->receive_from(part));
+    std::move(theirs.begin(), theirs.end(), std::back_inserter(out.results));
   }
   return out;
 }

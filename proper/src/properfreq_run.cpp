@@ -13,8 +13,10 @@ void run_properfreq(text_layer::TextLayer& io, const ProperfreqSettings& setting
   ProperOptions options = settings.options;
   if (settings.fundamentals_file) options.fundamentals = read_fundamentals_file(*settings.fundamentals_file);
 
-  if (properfreq_needs_batches(settings.memory, settings.threads)) {
-    const BatchedResults batched = analyse_in_batches(io, settings.memory, options, settings.threads, progress);
+  if (properfreq_needs_batches(settings.memory, settings.threads, settings.link)) {
+    const BatchedResults batched =
+        analyse_in_batches(io, settings.memory, options, settings.threads, progress, settings.link);
+    if (!batched.write) return;
     write_properfreq_tables(io, batched.results, options.fundamentals);
     spectral::note_skipped_records(io, properfreq_name, batched.skipped_records);
     return;

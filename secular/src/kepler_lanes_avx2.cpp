@@ -19,17 +19,6 @@ namespace secular::kepler_lanes {
 // The library's sine in four lanes (shared with the line search's fits).
 using lanes::avx2::any_sine4;
 
-void library_sine_avx2(const double* x, double* out, int n) {
-  int k = 0;
-  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(out + k, any_sine4(_mm256_loadu_pd(x + k)));
-  if (k < n) {
-    alignas(32) double lane[4] = {0.0, 0.0, 0.0, 0.0}, value[4];
-    for (int q = 0; k + q < n; ++q) lane[q] = x[k + q];
-    _mm256_store_pd(value, any_sine4(_mm256_load_pd(lane)));
-    for (int q = 0; k + q < n; ++q) out[k + q] = value[q];
-  }
-}
-
 namespace {
 
 // Lanes in flight: independent groups of four, so that the sines of one

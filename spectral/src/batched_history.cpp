@@ -88,27 +88,30 @@ BatchMemory BatchMemory::share(std::uint64_t budget) {
   return m;
 }
 
-SpilledHistory::SpilledHistory(int values, const BatchMemory& memory) : values_(values), memory_(memory) {}
+SpilledHistory::SpilledHistory(int values, const BatchMemory& memory, const RowShare& share)
+    : values_(values), memory_(memory), share_(share) {}
 
 void SpilledHistory::set_objects(std::vector<std::int32_t> objects) {
   object_of_row_ = std::move(objects);
   row_of_object_ = RowIndex(object_of_row_);
   const std::size_t rows = object_of_row_.size();
+  first_row_ = share_.first(static_cast<std::int32_t>(rows));
+  end_row_ = share_.end(static_cast<std::int32_t>(rows));
   last_epoch_.assign(rows, -1);
   stored_.assign(rows, 0);
   runs_.assign(rows, 0);
   times_.clear();
   skipped_ = 0;
   const auto most = std::max<std::uint64_t>(memory_.buffers / memory_.bucket_buffer, 1);
-  const auto buckets = static_cast<int>(std::clamp<std::uint64_t>(rows, 1, most));
+  const auto buckets = static_cast<int>(std::clamp<std::uint64_t>(end_row_ - first_row_, 1, most));
   spill_ = std::make_unique<RecordSpill>(buckets, values_, memory_.bucket_buffer);
 }
 
 void SpilledHistory::add_epoch(double t) { times_.push_back(t); }
 
 int SpilledHistory::bucket_of(std::int32_t row) const {
-  const auto rows = static_cast<std::int64_t>(object_of_row_.size());
-  return static_cast<int>(std::int64_t{row} * spill_->buckets() / rows);
+  const std::int64_t rows = end_row_ - first_row_;
+  return static_cast<int>((std::int64_t{row} - first_row_) * spill_->buckets() / rows);
 }
 
 void SpilledHistory::add(std::int32_t object, const double* values) {
@@ -117,6 +120,7 @@ void SpilledHistory::add(std::int32_t object, const double* values) {
     ++skipped_;
     return;
   }
+  if (row < first_row_ || row >= end_row_) return;  // another process's
   const auto epoch = static_cast<std::int32_t>(times_.size() - 1);
   const auto r = static_cast<std::size_t>(row);
   if (last_epoch_[r] != epoch) {
@@ -142,9 +146,9 @@ std::vector<RowBatch> SpilledHistory::plan(std::uint64_t table_bytes, const RowC
                               16 * static_cast<std::uint64_t>(times_.size());
   const std::uint64_t room = table_bytes > index ? table_bytes - index : 0;
   std::vector<RowBatch> batches;
-  RowBatch batch;
+  RowBatch batch{first_row_, 0};
   std::uint64_t used = 0;
-  for (std::size_t r = 0; r < object_of_row_.size(); ++r) {
+  for (auto r = static_cast<std::size_t>(first_row_); r < static_cast<std::size_t>(end_row_); ++r) {
     const std::uint64_t c = cost.bytes(stored_[r], runs_[r]);
     if (batch.count > 0 && used + c > room) {
       batches.push_back(batch);

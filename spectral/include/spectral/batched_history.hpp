@@ -73,10 +73,25 @@ inline bool needs_batches(std::uint64_t budget, std::uint64_t table_bytes, std::
   return table_bytes + besides > budget;
 }
 
+// Which rows one process of a run shared among `parts` processes analyses:
+// the rows are cut into `parts` consecutive ranges of nearly equal length,
+// and process `part` takes range `part`.
+struct RowShare {
+  int part = 0;
+  int parts = 1;
+  std::int32_t first(std::int32_t rows) const {
+    return static_cast<std::int32_t>(std::int64_t{rows} * part / parts);
+  }
+  std::int32_t end(std::int32_t rows) const {
+    return static_cast<std::int32_t>(std::int64_t{rows} * (part + 1) / parts);
+  }
+};
+
 class SpilledHistory {
  public:
-  // `values`: doubles kept per record.
-  SpilledHistory(int values, const BatchMemory& memory);
+  // `values`: doubles kept per record; only the records of the share's
+  // rows are set aside (all of them are still read and checked).
+  SpilledHistory(int values, const BatchMemory& memory, const RowShare& share = {});
 
   // The pass, with a loading's calls.
   void set_objects(std::vector<std::int32_t> objects);
@@ -93,8 +108,8 @@ class SpilledHistory {
   std::uint64_t file_bytes() const { return spill_ ? spill_->file_bytes() : 0; }
 
   // Consecutive rows whose tables cost at most `table_bytes` together (at
-  // least one row each), covering every row in order; what this index of
-  // the rows and epochs holds comes off `table_bytes` first.
+  // least one row each), covering the share's rows in order; what this
+  // index of the rows and epochs holds comes off `table_bytes` first.
   std::vector<RowBatch> plan(std::uint64_t table_bytes, const RowCost& cost) const;
   // Loads the batch into `sink`: set_objects with its rows' objects, then
   // every epoch's add_epoch followed by the stores of its records of the
@@ -106,6 +121,8 @@ class SpilledHistory {
 
   int values_;
   BatchMemory memory_;
+  RowShare share_;
+  std::int32_t first_row_ = 0, end_row_ = 0;  // the share's rows
   std::vector<std::int32_t> object_of_row_;
   RowIndex row_of_object_;
   std::vector<double> times_;
