@@ -17,6 +17,11 @@ class SeriesReplay final : public RecordSink {
   void set_objects(std::vector<std::int32_t> objects) override { part_.set_objects(std::move(objects)); }
   void add_epoch(double t) override { part_.add_epoch(t); }
   void store(std::int32_t object, const double* values) override { part_.store(object, values[0]); }
+  bool stores_at_epochs() const override { return true; }
+  void store_at(std::int32_t object, std::int32_t epoch, const double* values) override {
+    std::int64_t skipped = 0;  // every record set aside is of a row
+    part_.store_at(object, epoch, values[0], skipped);
+  }
 
  private:
   SeriesHistory& part_;
@@ -37,7 +42,7 @@ void analyse_batches(const SpilledHistory& spilled, const std::vector<RowBatch>&
     {
       SeriesHistory part;
       SeriesReplay replay(part);
-      spilled.replay(batch, replay);
+      spilled.replay(batch, replay, threads);
       ::malloc_trim(0);  // the buffers of the temporary file's reading
       analyse_rows(part, threads, {[&](std::int32_t row) { output.start(part, row); }, output.finish});
     }
