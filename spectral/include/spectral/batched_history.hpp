@@ -30,6 +30,11 @@ class RecordSink {
   virtual void set_objects(std::vector<std::int32_t> objects) = 0;
   virtual void add_epoch(double t) = 0;
   virtual void store(std::int32_t object, const double* values) = 0;
+  // A sink that can store a record at its epoch (every epoch added first),
+  // records of different rows on different threads at once, those of one
+  // row in file order, says so here: a batch is then loaded on threads.
+  virtual bool stores_at_epochs() const { return false; }
+  virtual void store_at(std::int32_t /*object*/, std::int32_t /*epoch*/, const double* /*values*/) {}
 };
 
 struct RowBatch {
@@ -99,6 +104,13 @@ class SpilledHistory {
   // A record of the current epoch: set aside, or counted when its object is
   // not in the first epoch.
   void add(std::int32_t object, const double* values);
+  // The same at a given epoch (one already added), a record left out
+  // counted in `skipped`: records of objects of different groups (of
+  // `groups`, group_of) may be added on different threads at once, those of
+  // one group in file order.
+  void add_at(std::int32_t object, std::int32_t epoch, const double* values, std::int64_t& skipped);
+  int group_of(std::int32_t object, int groups) const;
+  void add_skipped(std::int64_t count) { skipped_ += count; }
   // After the pass: the buffers written out and freed.
   void finish();
 
@@ -113,8 +125,10 @@ class SpilledHistory {
   std::vector<RowBatch> plan(std::uint64_t table_bytes, const RowCost& cost) const;
   // Loads the batch into `sink`: set_objects with its rows' objects, then
   // every epoch's add_epoch followed by the stores of its records of the
-  // batch's rows, in file order.
-  void replay(const RowBatch& batch, RecordSink& sink) const;
+  // batch's rows, in file order; or, for a sink that stores at epochs, every
+  // add_epoch first and then the records of each bucket on one of `threads`
+  // threads.
+  void replay(const RowBatch& batch, RecordSink& sink, int threads = 1) const;
 
  private:
   int bucket_of(std::int32_t row) const;
