@@ -62,19 +62,29 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   report.frequency_error = step / 10;
 
   SeriesMoments moments;
-  if (n >= 1) moments = apply_window(series, work.x.data(), t_mid, span);
+  if (n >= 1) moments = apply_window(series, work.x.data(), t_mid, span, work.window);
   const double var = moments.S2 - moments.vm * moments.vm;
 
   const ScanGrid grid{n, step, report.line_width / 100, moments.vm, var};
   const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
   if (scanned) {
     report.fits = grid_cce(series, work.scratch, grid, work.scan, work.screen, work.cce);
+    // The refined frequencies depend on the grid values alone: a first
+    // walk collects them, their fits are made four to a pass, and the walk
+    // again takes them in the same order.
+    work.refined_frequency.clear();
     scan_lines(
         grid, work.cce,
         [&](double f) {
-          ++report.fits.refined_fits;
-          return fosyl(series, f, work.scratch);
+          work.refined_frequency.push_back(f);
+          return FitResult{};
         },
+        report.lines);
+    report.lines.clear();
+    work.refined_fit.resize(work.refined_frequency.size());
+    fosyl_many(series, work.refined_frequency, work.refined_fit, work.scratch);
+    scan_lines(
+        grid, work.cce, [&](double) { return work.refined_fit[static_cast<std::size_t>(report.fits.refined_fits++)]; },
         report.lines);
   }
   return report;
