@@ -69,23 +69,16 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
   if (scanned) {
     report.fits = grid_cce(series, work.scratch, grid, work.scan, work.screen, work.cce);
-    // The refined frequencies depend on the grid values alone: a first
-    // walk collects them, their fits are made four to a pass, and the walk
-    // again takes them in the same order.
+    // The refined frequencies depend on the grid values alone: the walk of
+    // the grid collects them, then their fits are made four to a pass.
     work.refined_frequency.clear();
-    scan_lines(
-        grid, work.cce,
-        [&](double f) {
-          work.refined_frequency.push_back(f);
-          return FitResult{};
-        },
-        report.lines);
-    report.lines.clear();
-    work.refined_fit.resize(work.refined_frequency.size());
+    scan_candidates(grid, work.cce, [&](double fp) { work.refined_frequency.push_back(fp); });
+    const std::size_t candidates = work.refined_frequency.size();
+    work.refined_fit.resize(candidates);
     fosyl_many(series, work.refined_frequency, work.refined_fit, work.scratch);
-    scan_lines(
-        grid, work.cce, [&](double) { return work.refined_fit[static_cast<std::size_t>(report.fits.refined_fits++)]; },
-        report.lines);
+    for (std::size_t j = 0; j < candidates; ++j)
+      take_line(grid, work.refined_frequency[j], work.refined_fit[j], report.lines);
+    report.fits.refined_fits = static_cast<std::int32_t>(candidates);
   }
   return report;
 }
