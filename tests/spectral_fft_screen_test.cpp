@@ -150,4 +150,40 @@ TEST(FftAccuracy, WithinTheAssumedConstant) {
   EXPECT_LT(worst, 4.0);
 }
 
+// The window's weights kept from the object before: over series of other
+// lengths, spans and epochs in turn, and back, the same weights, weighted
+// values and moments, bit for bit, as the window formed afresh.
+TEST(WindowCache, KeptWeightsAreTheWindowsOwn) {
+  struct Turn {
+    int n;
+    double dt;
+    double mid_shift;  // t_mid moved off the centre, in steps
+  };
+  const Turn turns[] = {{300, 1000.0, 0}, {300, 1000.0, 0}, {200, 1000.0, 0}, {300, 1000.0, 0.5},
+                        {300, 999.5, 0},  {300, 1000.0, 0}, {5, 1.0, 0},      {300, 1000.0, 0}};
+  std::mt19937_64 gen(7);
+  std::normal_distribution<double> g(0.0, 1.0);
+  WindowCache cache;
+  FitSeries kept, fresh;
+  kept.size_for(300);
+  fresh.size_for(300);
+  for (const Turn& turn : turns) {
+    for (int j = 0; j < turn.n; ++j) kept.time[j] = fresh.time[j] = 2451545.0 + turn.dt * j;
+    kept.count = fresh.count = turn.n;
+    std::vector<double> x(static_cast<std::size_t>(turn.n));
+    for (double& v : x) v = 0.1 + 0.01 * g(gen);
+    const double span = fresh.time[turn.n - 1] - fresh.time[0];
+    const double mid = fresh.time[0] + 0.5 * span + turn.mid_shift * turn.dt;
+    const SeriesMoments a = apply_window(kept, x.data(), mid, span, cache);
+    const SeriesMoments b = apply_window(fresh, x.data(), mid, span);
+    ASSERT_EQ(a.vm, b.vm);
+    ASSERT_EQ(a.S2, b.S2);
+    ASSERT_EQ(kept.weighted_mean, fresh.weighted_mean);
+    for (int j = 0; j < turn.n; ++j) {
+      ASSERT_EQ(kept.weight[j], fresh.weight[j]) << turn.n << " " << j;
+      ASSERT_EQ(kept.weighted_value[j], fresh.weighted_value[j]) << turn.n << " " << j;
+    }
+  }
+}
+
 }  // namespace

@@ -213,4 +213,42 @@ TEST(Fosyl, LanesGiveTheScalarFitBitForBit) {
   EXPECT_EQ(compared, 240 * 8);
 }
 
+// Four fits to a pass (fosyl_many) against one fosyl after another with
+// the library's sincos: the same results, bit for bit, for every count of
+// frequencies (groups of four and the rest), frequencies past the fast
+// remainder's range (fmod there), a NaN frequency, and series with a time
+// that is not finite.
+TEST(Fosyl, FourFitsToAPassGiveEachFitBitForBit) {
+  std::mt19937_64 gen(2027);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  FitScratch scratch(1600);
+  long compared = 0;
+  for (int c = 0; c < 120; ++c) {
+    const int n = 1 + (c * 37) % 1500;
+    const double t0 = std::vector<double>{0.0, 2451545.0, -3.0e6, 1e12}[c % 4];
+    const double dt = std::vector<double>{1000.0, 123.4, -7.0}[c % 3];
+    WeightedSeries w(n, t0, dt, static_cast<unsigned>(c + 500));
+    if (c % 13 == 4) w.series.time[static_cast<std::size_t>(n / 3)] = c % 2 ? NAN : -INFINITY;
+    w.fill([&](double t) { return 0.02 * c - 0.05 * std::cos(0.002 * t) + 1e-3 * unit(gen); });
+    std::vector<double> f(static_cast<std::size_t>(c % 11));
+    for (std::size_t q = 0; q < f.size(); ++q)
+      f[q] = (q % 5 == 4 ? 3e7 : unit(gen)) * 0.5 / std::fabs(dt);
+    if (c % 9 == 2 && !f.empty()) f[f.size() / 2] = NAN;
+    FitSeries& s = w.series;
+    std::vector<FitResult> many(f.size());
+    spectral::fosyl_many(s, f, many, scratch);
+    s.scalar_angles = true;
+    for (std::size_t q = 0; q < f.size(); ++q) {
+      const FitResult one = fosyl(s, f[q], scratch);
+      ASSERT_EQ(bits_of(one.A), bits_of(many[q].A)) << "case " << c << " fit " << q;
+      ASSERT_EQ(bits_of(one.B), bits_of(many[q].B)) << "case " << c << " fit " << q;
+      ASSERT_EQ(bits_of(one.C), bits_of(many[q].C)) << "case " << c << " fit " << q;
+      ASSERT_EQ(bits_of(one.Q), bits_of(many[q].Q)) << "case " << c << " fit " << q;
+      ++compared;
+    }
+    s.scalar_angles = false;
+  }
+  EXPECT_GT(compared, 500);
+}
+
 }  // namespace

@@ -62,20 +62,23 @@ const ObjectReport& analyse_object(const SeriesHistory& history, std::int32_t ro
   report.frequency_error = step / 10;
 
   SeriesMoments moments;
-  if (n >= 1) moments = apply_window(series, work.x.data(), t_mid, span);
+  if (n >= 1) moments = apply_window(series, work.x.data(), t_mid, span, work.window);
   const double var = moments.S2 - moments.vm * moments.vm;
 
   const ScanGrid grid{n, step, report.line_width / 100, moments.vm, var};
   const bool scanned = n >= min_scanned_length && var > min_relative_variance * moments.S2;
   if (scanned) {
     report.fits = grid_cce(series, work.scratch, grid, work.scan, work.screen, work.cce);
-    scan_lines(
-        grid, work.cce,
-        [&](double f) {
-          ++report.fits.refined_fits;
-          return fosyl(series, f, work.scratch);
-        },
-        report.lines);
+    // The refined frequencies depend on the grid values alone: the walk of
+    // the grid collects them, then their fits are made four to a pass.
+    work.refined_frequency.clear();
+    scan_candidates(grid, work.cce, [&](double fp) { work.refined_frequency.push_back(fp); });
+    const std::size_t candidates = work.refined_frequency.size();
+    work.refined_fit.resize(candidates);
+    fosyl_many(series, work.refined_frequency, work.refined_fit, work.scratch);
+    for (std::size_t j = 0; j < candidates; ++j)
+      take_line(grid, work.refined_frequency[j], work.refined_fit[j], report.lines);
+    report.fits.refined_fits = static_cast<std::int32_t>(candidates);
   }
   return report;
 }

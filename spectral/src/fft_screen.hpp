@@ -27,6 +27,7 @@
 #include "chirp_transform.hpp"
 #include "spectral/fft_plans.hpp"
 #include "spectral/fit_series.hpp"
+#include "spectral/fosyl.hpp"
 #include "spectral/grid_scan.hpp"
 #include "spectral/line_scan.hpp"
 
@@ -43,6 +44,9 @@ struct ScreenWorkspace::Buffers {
   std::vector<double> estimate;      // per grid point
   std::vector<double> bound;         // |direct CCE - estimate| <= bound
   std::vector<unsigned char> exact;  // grid points that get the exact fit
+  std::vector<std::int32_t> exact_points;  // their indices, and frequencies
+  std::vector<double> exact_frequency;
+  std::vector<FitResult> exact_fit;
 
   // What depends only on the epochs and the weights (the weights' FFT in
   // weight_out among it), kept for the next object with the same ones.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "angle_lanes.hpp"
+#include "fit_lanes.hpp"
 #include "lanes/library_sincos.hpp"
 #include "spectral/two_pi_remainder.hpp"
 
@@ -19,7 +20,34 @@ bool angle_lanes_available() {
 
 #if !defined(SUITE_X86_ANGLES)
 void reduce_angles_avx2(const double*, double, double*, int) {}
+void fit_sums_four_avx2(const double*, const double*, const double*, std::int32_t, const double*, double*, double*,
+                        double (*)[4]) {}
+void model_square_four_avx2(const double*, std::int32_t, const double*, const double*, const double*,
+                            const double*, const double*, double*) {}
 #endif
+
+namespace {
+
+// The weighted normal equations with 1 for the sum of the weights, by
+// Cramer's rule (A, B, C; Q is left to the caller).
+FitResult solve_normal_equations(double Sc, double Ss, double Scc, double Scs, double Sss, double Syc, double Sys,
+                                 double vm) {
+  const double M1 = Scc * Sss - Scs * Scs;
+  const double M2 = Sc * Sss - Scs * Ss;
+  const double M3 = Sc * Scs - Scc * Ss;
+  const double D = (M1 - Sc * M2) + Ss * M3;
+  const double N1 = Syc * Sss - Scs * Sys;
+  const double N2 = Syc * Scs - Scc * Sys;
+  const double P1 = Sc * Sys - Syc * Ss;
+
+  FitResult r;
+  r.A = ((vm * M1 - Sc * N1) + Ss * N2) / D;
+  r.B = ((N1 - vm * M2) + Ss * P1) / D;
+  r.C = (((Scc * Sys - Syc * Scs) - Sc * P1) + vm * M3) / D;
+  return r;
+}
+
+}  // namespace
 
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   const std::int32_t n = series.count;
@@ -68,19 +96,7 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
     Sys += y[i] * s;
   }
 
-  const double vm = series.weighted_mean;
-  const double M1 = Scc * Sss - Scs * Scs;
-  const double M2 = Sc * Sss - Scs * Ss;
-  const double M3 = Sc * Scs - Scc * Ss;
-  const double D = (M1 - Sc * M2) + Ss * M3;
-  const double N1 = Syc * Sss - Scs * Sys;
-  const double N2 = Syc * Scs - Scc * Sys;
-  const double P1 = Sc * Sys - Syc * Ss;
-
-  FitResult r;
-  r.A = ((vm * M1 - Sc * N1) + Ss * N2) / D;
-  r.B = ((N1 - vm * M2) + Ss * P1) / D;
-  r.C = (((Scc * Sys - Syc * Scs) - Sc * P1) + vm * M3) / D;
+  FitResult r = solve_normal_equations(Sc, Ss, Scc, Scs, Sss, Syc, Sys, series.weighted_mean);
 
   double Q = 0;
   for (std::int32_t i = 0; i < n; ++i) {
@@ -89,6 +105,50 @@ FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch) {
   }
   r.Q = Q;
   return r;
+}
+
+}  // namespace spectral
+
+namespace spectral {
+
+bool fit_lanes_taken(const FitSeries& series) {
+  return series.two_pi == reduction_two_pi && !series.library_remainder && !series.scalar_angles &&
+         angle_lanes_available() && lanes::library_lanes_available();
+}
+
+void fosyl_many(const FitSeries& series, std::span<const double> f, std::span<FitResult> out, FitScratch& scratch) {
+  const std::size_t count = f.size();
+  if (!fit_lanes_taken(series) || count < 4) {
+    for (std::size_t j = 0; j < count; ++j) out[j] = fosyl(series, f[j], scratch);
+    return;
+  }
+  const std::int32_t n = series.count;
+  const auto need = 4 * static_cast<std::size_t>(n > 0 ? n : 0);
+  if (scratch.cos_four.size() < need) {
+    scratch.cos_four.assign(need, 0.0);
+    scratch.sin_four.assign(need, 0.0);
+  }
+  const double* w = series.weight.data();
+  for (std::size_t at = 0; at < count; at += 4) {
+    // A last group of fewer than four: one fit after another (an idle lane
+    // would cost as much as a fit).
+    if (count - at < 4) {
+      for (std::size_t j = at; j < count; ++j) out[j] = fosyl(series, f[j], scratch);
+      break;
+    }
+    const double fq[4] = {f[at], f[at + 1], f[at + 2], f[at + 3]};
+    double sums[7][4];
+    fit_sums_four_avx2(series.time.data(), w, series.weighted_value.data(), n, fq, scratch.cos_four.data(),
+                       scratch.sin_four.data(), sums);
+    double A[4], B[4], C[4], Q[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+      const FitResult r = solve_normal_equations(sums[0][q], sums[1][q], sums[2][q], sums[3][q], sums[4][q],
+                                                 sums[5][q], sums[6][q], series.weighted_mean);
+      A[q] = r.A, B[q] = r.B, C[q] = r.C;
+    }
+    model_square_four_avx2(w, n, scratch.cos_four.data(), scratch.sin_four.data(), A, B, C, Q);
+    for (std::size_t q = 0; q < 4; ++q) out[at + q] = FitResult{A[q], B[q], C[q], Q[q]};
+  }
 }
 
 }  // namespace spectral

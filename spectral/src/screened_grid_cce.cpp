@@ -68,16 +68,23 @@ bool screened_grid_cce(const FitSeries& series, FitScratch& scratch, const ScanG
     from1 = from_k;
   }
 
-  count.grid_fits = 0;
+  // The exact fits, four frequencies to a pass where the lanes run.
+  buf.exact_points.clear();
+  buf.exact_frequency.clear();
   for (std::int32_t k = 0; k < n; ++k) {
     if (grid_point_skipped(grid, k)) continue;
     if (exact[k]) {
-      cce[static_cast<std::size_t>(k)] = fit_cce(fosyl(series, grid_frequency(grid, k), scratch), grid);
-      ++count.grid_fits;
+      buf.exact_points.push_back(k);
+      buf.exact_frequency.push_back(grid_frequency(grid, k));
     } else {
       cce[static_cast<std::size_t>(k)] = est[k];
     }
   }
+  buf.exact_fit.resize(buf.exact_points.size());
+  fosyl_many(series, buf.exact_frequency, buf.exact_fit, scratch);
+  for (std::size_t j = 0; j < buf.exact_points.size(); ++j)
+    cce[static_cast<std::size_t>(buf.exact_points[j])] = fit_cce(buf.exact_fit[j], grid);
+  count.grid_fits = static_cast<std::int32_t>(buf.exact_points.size());
   count.screened = true;
   return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "spectral/fit_series.hpp"
+#include "spectral/window_cache.hpp"
 
 namespace spectral {
 
@@ -17,5 +18,9 @@ struct SeriesMoments {
 // cosine; Harris 1978, Proc. IEEE 66, 51), then divided by their sum.
 // Cost: n cosines, O(n). Order fixed: see EXACTNESS.
 SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span);
+
+// apply_window with the weights from `cache` where they are the same,
+// else formed as there and kept: the same bits either way.
+SeriesMoments apply_window(FitSeries& series, const double* x, double t_mid, double span, WindowCache& cache);
 
 }  // namespace spectral

@@ -11,6 +11,7 @@
 #include "spectral/grid_scan.hpp"
 #include "spectral/line_scan.hpp"
 #include "spectral/series_history.hpp"
+#include "spectral/window_cache.hpp"
 
 namespace spectral {
 
@@ -36,6 +37,9 @@ struct AnalysisWorkspace {
   ObjectReport report;
   GridScanOptions scan;    // direct or screened grid values (the same lines)
   ScreenWorkspace screen;  // the screen's buffers
+  WindowCache window;      // the latest window's weights
+  std::vector<double> refined_frequency;  // the object's refined peaks, and their fits
+  std::vector<FitResult> refined_fit;
 
   explicit AnalysisWorkspace(const SeriesHistory& history);
   // Grows the tables to hold series of `length` samples of `history`.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "spectral/fit_series.hpp"
@@ -26,6 +27,10 @@ struct FitResult {
 struct FitScratch {
   std::vector<double> cos_theta;
   std::vector<double> sin_theta;
+  // The same for four fits at once (fosyl_many), four to a sample; sized
+  // at its first use.
+  std::vector<double> cos_four;
+  std::vector<double> sin_four;
 
   explicit FitScratch(std::size_t capacity = 0) { size_for(capacity); }
   void size_for(std::size_t capacity) {
@@ -39,5 +44,13 @@ struct FitScratch {
 // by Cramer's rule without a test of the determinant, so a singular
 // frequency (f = 0) gives non-finite coefficients. Order fixed: see EXACTNESS.
 FitResult fosyl(const FitSeries& series, double f, FitScratch& scratch);
+
+// out[j] = fosyl(series, f[j], scratch) for every j, bit for bit, four
+// frequencies to one pass over the series where the vector lanes run
+// (fit_lanes.hpp), else one call after another. f and out of one size.
+void fosyl_many(const FitSeries& series, std::span<const double> f, std::span<FitResult> out, FitScratch& scratch);
+
+// Whether fosyl_many takes the four-lane pass for this series.
+bool fit_lanes_taken(const FitSeries& series);
 
 }  // namespace spectral

@@ -56,11 +56,10 @@ inline constexpr double peak_threshold = 0.005;   // a candidate peak must excee
 inline constexpr double accept_threshold = 0.01;  // refined CCE needed for a line
 
 // Walks the grid in increasing frequency with the CCE values of the grid
-// points and appends the accepted lines to `lines`, lowest frequency first.
-// `fit_at(f)` gives the fit at a refined frequency (fosyl).
-template <class FitAt>
-void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_at,
-                std::vector<SpectralLine>& lines) {
+// points and calls `candidate(fp)` with the refined frequency of every
+// candidate peak, lowest first.
+template <class Candidate>
+void scan_candidates(const ScanGrid& grid, std::span<const double> cce, Candidate&& candidate) {
   // CCE and frequency of the two previous grid points.
   double c1 = 0, f1 = 0;  // point k - 1
   double c2 = 0, f2 = 0;  // point k - 2
@@ -77,11 +76,7 @@ void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_a
         // fixed: see EXACTNESS.
         const double R = (c1 - c2) / (ck - c1);
         const double fp = 0.5 * (R * (fk * fk - f1 * f1) - (f1 * f1 - f2 * f2)) / (R * (fk - f1) - (f1 - f2));
-        const FitResult fit = fit_at(fp);
-        const double cp = fit_cce(fit, grid);
-        if (cp >= accept_threshold) {
-          lines.push_back({fp, cp, fit.A, std::sqrt(fit.B * fit.B + fit.C * fit.C)});
-        }
+        candidate(fp);
       }
       c2 = c1;
     }
@@ -90,6 +85,21 @@ void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_a
     f2 = f1;
     f1 = fk;
   }
+}
+
+// The line of a candidate at fp from its fit, if its CCE is accepted.
+inline void take_line(const ScanGrid& grid, double fp, const FitResult& fit, std::vector<SpectralLine>& lines) {
+  const double cp = fit_cce(fit, grid);
+  if (cp >= accept_threshold) lines.push_back({fp, cp, fit.A, std::sqrt(fit.B * fit.B + fit.C * fit.C)});
+}
+
+// Walks the grid in increasing frequency with the CCE values of the grid
+// points and appends the accepted lines to `lines`, lowest frequency first.
+// `fit_at(f)` gives the fit at a refined frequency (fosyl).
+template <class FitAt>
+void scan_lines(const ScanGrid& grid, std::span<const double> cce, FitAt&& fit_at,
+                std::vector<SpectralLine>& lines) {
+  scan_candidates(grid, cce, [&](double fp) { take_line(grid, fp, fit_at(fp), lines); });
 }
 
 }  // namespace spectral
