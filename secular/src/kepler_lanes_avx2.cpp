@@ -1,10 +1,11 @@
-// The sine of these lanes reproduces the C library's, operation by
-// operation: the GNU C Library 2.36, sysdeps/ieee754/dbl-64/s_sin.c as built
-// for processors with AVX2 and FMA, with its table (sincostab.c, in
-// library_sine_table.inc) and constants (usncs.h). IBM Accurate Mathematical
-// Library, written by International Business Machines Corp.; Copyright (C)
-// 2001-2022 Free Software Foundation, Inc. Licensed under the GNU Lesser
-// General Public License, version 2.1 or later (LGPL-2.1-or-later); see NOTICE.
+// The sine of these lanes (the shared lanes' any_sine4) reproduces the C
+// library's, operation by operation: the GNU C Library 2.36,
+// sysdeps/ieee754/dbl-64/s_sin.c as built for processors with AVX2 and FMA,
+// with its table (sincostab.c, in lanes/library_sine_table.inc) and
+// constants (usncs.h). IBM Accurate Mathematical Library, written by
+// International Business Machines Corp.; Copyright (C) 2001-2022 Free
+// Software Foundation, Inc. Licensed under the GNU Lesser General Public
+// License, version 2.1 or later (LGPL-2.1-or-later); see NOTICE.
 // Compiled with -mavx2 -mfma; called only where the processor has both.
 #include <immintrin.h>
 
