@@ -66,11 +66,11 @@ std::int64_t run_in_batches(TextLayer& io, const LineSearchTool& tool, programs:
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int threads =
       threads_within(tool.memory, line_search_workspace_bytes(epochs, 1), omp_get_max_threads());
-  const std::vector<RowBatch> batches =
-      spilled.plan(memory.tables(tool.memory, line_search_workspace_bytes(epochs, threads)), series_row_cost);
+  BatchPlanner planner(spilled, tool.memory,
+                       memory.tables(tool.memory, line_search_workspace_bytes(epochs, threads)), series_row_cost);
   if (share.part > 0) {
     std::string reports;
-    analyse_batches(spilled, batches, threads,
+    analyse_batches(spilled, planner, threads,
                     {[](const SeriesHistory&, std::int32_t) {},
                      [&](const ObjectReport& report) { append_report(reports, report); }});
     tool.link->send_to_first(reports);
@@ -82,7 +82,7 @@ std::int64_t run_in_batches(TextLayer& io, const LineSearchTool& tool, programs:
   io.open_append(report_unit, tool.report_file);
   std::int32_t written = 0;
   progress.count("objects", static_cast<long>(spilled.object_of_row().size()));
-  analyse_batches(spilled, batches, threads,
+  analyse_batches(spilled, planner, threads,
                   {[&](const SeriesHistory& part, std::int32_t row) { write_object_start(io, part, row); },
                    [&](const ObjectReport& report) {
                      write_report(io, report);

@@ -69,15 +69,15 @@ void run_properfreq_in_batches(text_layer::TextLayer& io, std::uint64_t budget, 
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
                                            threads > 0 ? threads : omp_get_max_threads());
-  const std::vector<spectral::RowBatch> batches =
-      spilled.plan(memory.tables(budget, workspace_bytes(epochs, team)), proper_row_cost);
+  spectral::BatchPlanner planner(spilled, budget, memory.tables(budget, workspace_bytes(epochs, team)),
+                                 proper_row_cost);
 
   const bool writer = share.part == 0;
   if (writer) open_properfreq_tables(io, options.fundamentals);
   std::string sent;  // a later process's results, for the first
   if (progress.counting) progress.counting(static_cast<long>(spilled.object_of_row().size()));
   long before = 0;
-  for (const spectral::RowBatch& batch : batches) {
+  for (spectral::RowBatch batch; planner.next(batch);) {
     std::vector<ProperElements> results;
     {
       ProperHistory part;
@@ -86,6 +86,7 @@ void run_properfreq_in_batches(text_layer::TextLayer& io, std::uint64_t budget, 
       results = analyse_objects(part, options, team, [&](long done) {
         if (progress.finished) progress.finished(before + done);
       });
+      planner.measure();
     }
     if (writer) {
       write_properfreq_rows(io, results, options.fundamentals);

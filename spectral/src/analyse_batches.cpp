@@ -28,21 +28,23 @@ class SeriesReplay final : public RecordSink {
 }  // namespace
 
 std::uint64_t line_search_workspace_bytes(std::int64_t epochs, int threads) {
-  // The series, its weights, times and CCE, the screen's transforms: some
-  // 2.3 MB per thread measured with 5100 epochs, about 64 doubles a sample.
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 512 *
+  // The series, its weights, times and CCE, the screen's transforms: 2 to
+  // 5 MB per thread measured with 5100 epochs (eccpeaks' series the less,
+  // incpeaks' the more), at most about 128 doubles a sample.
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 1024 *
          static_cast<std::uint64_t>(std::max(threads, 1));
 }
 
-void analyse_batches(const SpilledHistory& spilled, const std::vector<RowBatch>& batches, int threads,
+void analyse_batches(const SpilledHistory& spilled, BatchPlanner& planner, int threads,
                      const BatchOutput& output) {
   // A batch's table takes the memory the one before freed: the same sizes
   // of chunks, from the same arenas.
-  for (const RowBatch& batch : batches) {
+  for (RowBatch batch; planner.next(batch);) {
     SeriesHistory part;
     SeriesReplay replay(part);
     spilled.replay(batch, replay, threads);
     analyse_rows(part, threads, {[&](std::int32_t row) { output.start(part, row); }, output.finish});
+    planner.measure();
   }
 }
 

@@ -168,27 +168,60 @@ void SpilledHistory::finish() {
   ::malloc_trim(0);
 }
 
-std::vector<RowBatch> SpilledHistory::plan(std::uint64_t table_bytes, const RowCost& cost) const {
+RowBatch SpilledHistory::batch_from(std::int32_t first, std::uint64_t table_bytes, const RowCost& cost) const {
   // The index: per row its object, slot in the row index and counts (some
   // 40 bytes), per epoch its time, here and in each batch's own copy.
   const std::uint64_t index = 40 * static_cast<std::uint64_t>(object_of_row_.size()) +
                               16 * static_cast<std::uint64_t>(times_.size());
   const std::uint64_t room = table_bytes > index ? table_bytes - index : 0;
-  std::vector<RowBatch> batches;
-  RowBatch batch{first_row_, 0};
+  RowBatch batch{first, 0};
   std::uint64_t used = 0;
-  for (auto r = static_cast<std::size_t>(first_row_); r < static_cast<std::size_t>(end_row_); ++r) {
+  for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end_row_); ++r) {
     const std::uint64_t c = cost.bytes(stored_[r], runs_[r]);
-    if (batch.count > 0 && used + c > room) {
-      batches.push_back(batch);
-      batch = {static_cast<std::int32_t>(r), 0};
-      used = 0;
-    }
+    if (batch.count > 0 && used + c > room) break;
     ++batch.count;
     used += c;
   }
-  if (batch.count > 0) batches.push_back(batch);
+  return batch;
+}
+
+std::vector<RowBatch> SpilledHistory::plan(std::uint64_t table_bytes, const RowCost& cost) const {
+  std::vector<RowBatch> batches;
+  for (std::int32_t r = first_row_; r < end_row_; r += batches.back().count)
+    batches.push_back(batch_from(r, table_bytes, cost));
   return batches;
+}
+
+BatchPlanner::BatchPlanner(const SpilledHistory& spilled, std::uint64_t budget, std::uint64_t table_bytes,
+                           const RowCost& cost)
+    : spilled_(spilled), budget_(budget), room_(table_bytes), cost_(cost), row_(spilled.first_row()) {}
+
+bool BatchPlanner::next(RowBatch& batch) {
+  if (row_ >= spilled_.end_row()) return false;
+  batch = spilled_.batch_from(row_, first_ ? room_ / 2 : room_, cost_);
+  row_ += batch.count;
+  first_ = false;
+  return true;
+}
+
+void BatchPlanner::measure() {
+  const std::uint64_t resident = resident_bytes();
+  if (resident > budget_) room_ = room_ > resident - budget_ ? room_ - (resident - budget_) : 0;
+}
+
+std::uint64_t resident_bytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  // "size resident shared ...", in pages.
+  const char* at = std::find(text, text + n, ' ');
+  std::uint64_t pages = 0;
+  for (++at; at < text + n && *at >= '0' && *at <= '9'; ++at) pages = pages * 10 + static_cast<std::uint64_t>(*at - '0');
+  const long page = ::sysconf(_SC_PAGE_SIZE);
+  return pages * static_cast<std::uint64_t>(page > 0 ? page : 4096);
 }
 
 void SpilledHistory::replay(const RowBatch& batch, RecordSink& sink, int threads) const {

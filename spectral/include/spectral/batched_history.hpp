@@ -123,6 +123,10 @@ class SpilledHistory {
   // least one row each), covering the share's rows in order; what this
   // index of the rows and epochs holds comes off `table_bytes` first.
   std::vector<RowBatch> plan(std::uint64_t table_bytes, const RowCost& cost) const;
+  // The batch of plan() that starts at row `first`.
+  RowBatch batch_from(std::int32_t first, std::uint64_t table_bytes, const RowCost& cost) const;
+  std::int32_t first_row() const { return first_row_; }
+  std::int32_t end_row() const { return end_row_; }
   // Loads the batch into `sink`: set_objects with its rows' objects, then
   // every epoch's add_epoch followed by the stores of its records of the
   // batch's rows, in file order; or, for a sink that stores at epochs, every
@@ -147,6 +151,33 @@ class SpilledHistory {
   std::int64_t skipped_ = 0;
   std::unique_ptr<RecordSpill> spill_;
 };
+
+// The batches of a run one after the other, each within the tables' share
+// of the budget. The threads' workspaces grow with what the objects need,
+// which no estimate knows beforehand: after each batch (its tables still
+// held) the process's resident memory is compared with the budget, and what
+// exceeds it comes off the share of the batches that follow. The first
+// batch takes half the share, to leave room for that measurement.
+class BatchPlanner {
+ public:
+  BatchPlanner(const SpilledHistory& spilled, std::uint64_t budget, std::uint64_t table_bytes,
+               const RowCost& cost);
+  // The next batch; false after the last row.
+  bool next(RowBatch& batch);
+  // After the batch's analysis, its tables still held.
+  void measure();
+  std::uint64_t table_bytes() const { return room_; }
+
+ private:
+  const SpilledHistory& spilled_;
+  std::uint64_t budget_, room_;
+  RowCost cost_;
+  std::int32_t row_;
+  bool first_ = true;
+};
+
+// The resident memory of the process (/proc/self/statm), 0 when unknown.
+std::uint64_t resident_bytes();
 
 // The line search's pass: load_history(io, value, ...) with the same reads,
 // errors and threads, each record's series value set aside.
