@@ -5,8 +5,8 @@
 // drop-outs, an object listed twice, a later record in the same epoch and
 // records of objects not in the first epoch, and on faulty histories (the
 // report at the same place). The temporary file leaves nothing behind;
-// nor does a run killed in its batches; a directory that cannot hold it is
-// refused; bad sizes are refused.
+// nor does a run killed in its batches; a directory that cannot hold it,
+// and a file that cannot grow, are reported; bad sizes are refused.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -187,6 +187,28 @@ TEST(HistoryBatches, AKilledRunLeavesNoTemporaryFile) {
   const RunResult r = suite_test::run_tool_with("properfreq", dir, options);
   EXPECT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed";
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
+}
+
+TEST(HistoryBatches, ATemporaryFileThatCannotGrowIsReported) {
+  // A file-size limit below the records set aside: the write is refused,
+  // the run stops with the reason before any output file is opened.
+  for (const std::string tool : {"eccpeaks", "properfreq"}) {
+    ScratchDir dir;
+    dir.write("orbitas.sal", irregular_history(160));
+    std::filesystem::create_directory(dir.path() / "tmp");
+    RunOptions options;
+    options.args = {"--memory", "1K"};
+    options.environment = {"TMPDIR=" + (dir.path() / "tmp").string()};
+    options.file_size_limit = 20000;
+    const RunResult r = suite_test::run_tool_with(tool, dir, options);
+    EXPECT_EQ(r.status, 1) << tool;
+    EXPECT_NE(r.err.find(tool + ": cannot write the temporary file in " + (dir.path() / "tmp").string() +
+                         ": File too large"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"orbitas.sal", "tmp"})) << tool;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
+  }
 }
 
 TEST(HistoryBatches, SizesInEveryFormRunAsWithoutABudget) {
