@@ -63,8 +63,10 @@ void run_properfreq_in_batches(text_layer::TextLayer& io, std::uint64_t budget, 
   const spectral::BatchMemory memory = spectral::BatchMemory::share(budget);
   spectral::SpilledHistory spilled(6, memory, share);
   {
+    // The numbers converted on the run's threads (the whole loading reads on
+    // one): the same records and the same report.
     ProperHistory probe;
-    spectral::spill_element_history(io, probe, spilled);
+    spectral::spill_element_history(io, probe, spilled, threads > 0 ? threads : omp_get_max_threads());
   }
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
