@@ -4,7 +4,7 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps configure test demo install sanitize fuzz bench clean
+.PHONY: all build deps configure test demo install sanitize fuzz bench mpi clean
 
 all: build
 
@@ -16,6 +16,7 @@ demo: DEPS = build tests plots
 install: DEPS = build tests man
 sanitize: DEPS = build tests plots
 bench: DEPS = build tests bench
+mpi: DEPS = build mpi
 
 # The programs that `make demo` runs: it builds these and nothing else.
 DEMO_PROGRAMS = driftcurve pullslope levelgrid eccpeaks incpeaks properfreq trackcopy
@@ -55,5 +56,12 @@ fuzz:
 bench: build
 	@scripts/run-bench.sh build/bin
 
+# The programs built for MPI into build-mpi/bin (Open MPI): mpirun -np K
+# eccpeaks (incpeaks, properfreq) shares the objects among K ranks. The
+# default build's `make test` runs their tests once build-mpi/bin exists.
+mpi: deps
+	@cmake --preset mpi >/dev/null
+	@cmake --build --preset mpi -j $(JOBS) --target eccpeaks incpeaks properfreq
+
 clean:
-	@rm -rf build build-dev demo
+	@rm -rf build build-dev build-mpi demo

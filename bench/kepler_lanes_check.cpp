@@ -17,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#include "kepler_lanes.hpp"
+#include "lanes/library_sincos.hpp"
 #include "secular/kepler_paths.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/secular_constants.hpp"
@@ -50,7 +50,7 @@ long check_sines(long per_thread) {
           x[q] = std::bit_cast<double>(rng());
         }
       }
-      secular::kepler_lanes::library_sine_avx2(x.data(), lanes.data(), block);
+      lanes::library_sine_avx2(x.data(), lanes.data(), block);
       for (int q = 0; q < block; ++q) {
         const double library = std::sin(x[q]);
         if (bits(library) != bits(lanes[q]) && differing.fetch_add(1) < 10)

@@ -16,6 +16,7 @@
 #include "secular/orbit_sampling.hpp"
 #include "secular/reference_loops.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 
 using namespace secular;
 
@@ -92,6 +93,32 @@ void BM_secular_potential_plain_loop(benchmark::State& state) {
   set_rate(state, 5.0 * 8 * 400 * 400);
 }
 BENCHMARK(BM_secular_potential_plain_loop)->Unit(benchmark::kMillisecond);
+
+// One step of the evolution tool's Euler loop as it runs: the five body
+// rings sampled by the threads that sum them, on the thread runtime's
+// parallel loop (team 0: a fork and a barrier per step) or on the step team
+// kept for the run (team 1: one completion wait per step), with every
+// thread; the ratio of the two is the cost of the synchronisation.
+void BM_evolution_step(benchmark::State& state) {
+  const bool on_team = state.range(0) != 0;
+  Setup setup(first_planet_slot, 400);
+  const auto copies =
+      displace_body(SecularOrbit{2.7, 0.15, 12.0 * deg_to_rad, 80.0 * deg_to_rad, 150.0 * deg_to_rad});
+  StepTeam team(on_team ? default_sum_threads() : 1);
+  CopyPlanetTable R{};
+  for (auto _ : state) {
+    int flag = 0;
+    const bool ok = on_team ? sample_and_watch_potential_on(copies, *setup.samples, setup.mass, 8, 400,
+                                                            setup.hill, R, flag, team)
+                            : sample_and_watch_potential(copies, *setup.samples, setup.mass, 8, 400, setup.hill,
+                                                         R, flag);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(R);
+  }
+  set_rate(state, 5.0 * 8 * 400 * 400);
+  state.SetLabel(on_team ? "step team" : "parallel loop");
+}
+BENCHMARK(BM_evolution_step)->Arg(0)->Arg(1)->ArgNames({"team"})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The double sum of one evaluation (5 copies, 8 planets, 400 samples) on
 // each instruction-set path and thread count, with the watch; the plain

@@ -8,9 +8,6 @@
 // are what counts, not the absolute times.
 //
 // Usage: secular_program_bench [repetitions (3)] [driftcurve|levelgrid|both]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +19,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "generated_input.hpp"
+#include "program_spawn.hpp"
 
 namespace {
 
@@ -63,34 +62,19 @@ double timed_run(const Tool& tool, const std::vector<std::string>& settings, std
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / (tool.name + ".ent"), std::ios::binary) << tool.input;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name != "SUITE_SUM_PATH" && name != "OMP_NUM_THREADS") env.push_back(entry);
-  }
-  env.insert(env.end(), settings.begin(), settings.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const std::vector<std::string> env = suite_bench::environment_with(
+      [](std::string_view name) { return name == "SUITE_SUM_PATH" || name == "OMP_NUM_THREADS"; }, settings);
   const std::string exe = std::string(SUITE_BIN_DIR) + "/" + tool.name;
-  char* argv[] = {const_cast<char*>(tool.name.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const fs::path here = fs::current_path();
-  fs::current_path(dir);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0 ||
-      waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s did not run\n", exe.c_str());
-    std::exit(1);
+  double seconds = 0.0;
+  {
+    const suite_bench::InDirectory here(dir);
+    const auto start = std::chrono::steady_clock::now();
+    if (suite_bench::spawn_and_wait(exe, {tool.name}, env) != 0) {
+      std::fprintf(stderr, "%s did not run\n", exe.c_str());
+      std::exit(1);
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(here);
-  posix_spawn_file_actions_destroy(&actions);
   output = slurp(dir / (tool.name + ".sal"));
   fs::remove_all(dir);
   return seconds;

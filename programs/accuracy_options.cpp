@@ -83,9 +83,10 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     return refuse_option(help, "--integrator " + std::string(options.integrator->name) +
                                    " takes central slopes in k, h, q, p; --slopes forward does not apply");
   if (options.exact_slopes && options.integrator == nullptr)
-    return refuse_option(help,
-                         "--slopes exact is the gradient in k, h, q, p of an --integrator (dopri5, bs32, "
-                         "dop853)");
+    return refuse_option(
+        help,
+        "--slopes exact is the gradient in k, h, q, p for driftcurve's --integrator (dopri5, bs32, "
+        "dop853)");
   // dop853 takes the exact gradient unless the central differences are asked for.
   if (options.integrator != nullptr && options.integrator->name == "dop853" && !options.central_slopes)
     options.exact_slopes = true;
@@ -118,6 +119,12 @@ std::optional<int> read_accuracy_options(const ProgramHelp& help, const ParsedOp
     options.check = true;
     options.check_threshold = *v;
   }
+  // Under planets that move neither the averaged function nor the Kozai
+  // constant is conserved: the watch would warn on the physics.
+  if (options.check && !options.planet_modes.empty())
+    return refuse_option(help,
+                         "--check watches quantities that are conserved only under fixed planets, not with "
+                         "--planet-modes");
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "spectral/analyse_batches.hpp"
 #include "spectral/analyse_rows.hpp"
 #include "spectral/load_history.hpp"
+#include "spectral/process_share.hpp"
 #include "text/program.hpp"
 
 namespace spectral {
@@ -22,11 +23,14 @@ constexpr const char* line_header = "linea                 CCE        vmedio    
 
 // The console names the object before its analysis starts, so that a long
 // run shows which object it is working on.
+void write_object_start(text_layer::TextLayer& io, std::int32_t object, std::int32_t length) {
+  io.write_free(text_layer::stdout_unit, {"CALCULO OBJETO ", object});
+  io.write_free(text_layer::stdout_unit, {"son ", length, "    datos en la serie temporal"});
+}
+
 void write_object_start(text_layer::TextLayer& io, const SeriesHistory& history, std::int32_t row) {
-  io.write_free(text_layer::stdout_unit,
-                {"CALCULO OBJETO ", history.object_of_row[static_cast<std::size_t>(row)]});
-  io.write_free(text_layer::stdout_unit, {"son ", history.series_length[static_cast<std::size_t>(row)],
-                                          "    datos en la serie temporal"});
+  write_object_start(io, history.object_of_row[static_cast<std::size_t>(row)],
+                     history.series_length[static_cast<std::size_t>(row)]);
 }
 
 void write_report(text_layer::TextLayer& io, const ObjectReport& r) {
@@ -52,27 +56,45 @@ void write_report(text_layer::TextLayer& io, const ObjectReport& r) {
 // A history whose series would not fit in the budget: one pass sets the
 // records aside, then the objects are analysed batch after batch, with the
 // same reads, reports and files as the whole table gives.
+// Shared among processes, each runs this on its own rows; the first writes
+// every row's report, its own and then the others' in turn.
 std::int64_t run_in_batches(TextLayer& io, const LineSearchTool& tool, programs::Progress& progress) {
+  const RowShare share = tool.link != nullptr ? tool.link->share : RowShare{};
   const BatchMemory memory = BatchMemory::share(tool.memory);
-  SpilledHistory spilled(1, memory);
+  SpilledHistory spilled(1, memory, share);
   spill_series_history(io, tool.value, spilled, omp_get_max_threads());
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int threads =
       threads_within(tool.memory, line_search_workspace_bytes(epochs, 1), omp_get_max_threads());
-  const std::vector<RowBatch> batches =
-      spilled.plan(memory.tables(tool.memory, line_search_workspace_bytes(epochs, threads)), series_row_cost);
+  BatchPlanner planner(spilled, tool.memory,
+                       memory.tables(tool.memory, line_search_workspace_bytes(epochs, threads)), series_row_cost);
+  if (share.part > 0) {
+    std::string reports;
+    analyse_batches(spilled, planner, threads,
+                    {[](const SeriesHistory&, std::int32_t) {},
+                     [&](const ObjectReport& report) { append_report(reports, report); }});
+    tool.link->send_to_first(reports);
+    return spilled.skipped_records();
+  }
 
   io.open_append(line_unit, tool.line_file);
   io.write_free(line_unit, {" Nobj  Nf   fx1e6        CCE          C1      amplitud"});
   io.open_append(report_unit, tool.report_file);
   std::int32_t written = 0;
   progress.count("objects", static_cast<long>(spilled.object_of_row().size()));
-  analyse_batches(spilled, batches, threads,
+  analyse_batches(spilled, planner, threads,
                   {[&](const SeriesHistory& part, std::int32_t row) { write_object_start(io, part, row); },
                    [&](const ObjectReport& report) {
                      write_report(io, report);
                      progress.advance(++written);
                    }});
+  for (int part = 1; part < share.parts; ++part) {
+    for (const ObjectReport& report : reports_from(tool.link->receive_from(part))) {
+      write_object_start(io, report.object, report.length);
+      write_report(io, report);
+      progress.advance(++written);
+    }
+  }
   io.close_unit(report_unit);
   io.close_unit(line_unit);
   return spilled.skipped_records();
@@ -80,6 +102,7 @@ std::int64_t run_in_batches(TextLayer& io, const LineSearchTool& tool, programs:
 
 // Whether the whole table would take more than the budget.
 bool too_large(const LineSearchTool& tool) {
+  if (tool.link != nullptr && tool.link->share.parts > 1) return true;  // each process's part goes by batches
   if (tool.memory == 0) return false;
   // A value and a little more per record; the threads' workspaces as for
   // a history of 5100 epochs.

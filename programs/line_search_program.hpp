@@ -9,12 +9,15 @@
 
 namespace spectral {
 
+struct ProcessLink;  // spectral/process_share.hpp
+
 struct LineSearchTool {
   std::string_view name;         // program name, for its notices
   std::string_view line_file;    // table of accepted lines, "<name>.sal"
   std::string_view report_file;  // per-object reports, "<name>.det"
   SeriesValue value;             // component of the records analysed
   std::uint64_t memory = 0;      // bytes the run is to keep within; 0: no limit
+  const ProcessLink* link = nullptr;  // the run shared among processes, or none
 };
 
 // Runs the program; returns its exit status.

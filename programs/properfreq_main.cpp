@@ -4,6 +4,7 @@
 #include <string>
 
 #include "memory_option.hpp"
+#include "processes.hpp"
 #include "program_help.hpp"
 #include "progress.hpp"
 #include "proper/properfreq_run.hpp"
@@ -30,6 +31,7 @@ bool take(const programs::ParsedOptions& o, std::string_view option, T& out, T l
 }  // namespace
 
 int main(int argc, char** argv) {
+  const programs::Processes processes(argc, argv);
   const auto command_line = programs::parse_command_line(programs::properfreq_help(), argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   const programs::ParsedOptions& o = command_line.options;
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
   const auto memory = programs::memory_budget(programs::properfreq_help(), o);
   if (!memory) return 2;
   s.memory = *memory;
+  s.link = processes.link();
   const auto team = programs::size_thread_runtime("properfreq", s.threads);
   if (team.exit_status) return *team.exit_status;
   s.threads = team.threads;

@@ -37,13 +37,16 @@ run properfreq "" orbitas.sal
 run trackcopy "1
 " orbitas.sal
 # Vesta under the four giants held on their orbits, then moving on their own
-# secular modes (first-order theory): two runs appended to one file.
+# secular modes (first-order theory, then the modes properfreq measured on an
+# N-body history of the giants): three runs appended to one file.
 if [ -x "$bin/driftcurve" ]; then
   dir="$demo/driftcurve-vesta"
   mkdir -p "$dir"
   cp "$top/examples/driftcurve_vesta.ent" "$dir/driftcurve.ent"
+  cp "$top/examples/giant_planets_modes.det" "$dir/"
   if (cd "$dir" && "$bin/driftcurve" --integrator dop853 --tol 1e-8 &&
-      "$bin/driftcurve" --integrator dop853 --tol 1e-8 --planet-modes laplace-lagrange) 2>"$dir/errors.txt"; then
+      "$bin/driftcurve" --integrator dop853 --tol 1e-8 --planet-modes laplace-lagrange &&
+      "$bin/driftcurve" --integrator dop853 --tol 1e-8 --planet-modes giant_planets_modes.det) 2>"$dir/errors.txt"; then
     rm -f "$dir/errors.txt"
     echo "driftcurve (Vesta, fixed and moving planets): ok; files in demo/driftcurve-vesta"
   else

@@ -5,9 +5,11 @@
 // drop-outs, an object listed twice, a later record in the same epoch and
 // records of objects not in the first epoch, and on faulty histories (the
 // report at the same place). The temporary file leaves nothing behind;
-// a directory that cannot hold it is refused; bad sizes are refused.
+// nor does a run killed in its batches; a directory that cannot hold it is
+// refused; bad sizes are refused.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -166,6 +168,22 @@ TEST(HistoryBatches, ADirectoryThatCannotHoldTheTemporaryFileIsRefused) {
               std::string::npos)
         << r.err;
   }
+}
+
+TEST(HistoryBatches, AKilledRunLeavesNoTemporaryFile) {
+  // The file has no name from the moment it is made: killed in the middle
+  // of its batches, the run leaves nothing in $TMPDIR.
+  ScratchDir dir;
+  dir.write("orbitas.sal", irregular_history(3000, 31));
+  std::filesystem::create_directory(dir.path() / "tmp");
+  RunOptions options;
+  options.args = {"--memory", "1K"};
+  options.environment = {"TMPDIR=" + (dir.path() / "tmp").string(), "OMP_NUM_THREADS=1"};
+  options.signal = SIGKILL;
+  options.signal_after_ms = 60;
+  const RunResult r = suite_test::run_tool_with("properfreq", dir, options);
+  EXPECT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
 }
 
 TEST(HistoryBatches, BadSizesAreRefused) {

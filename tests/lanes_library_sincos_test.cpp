@@ -2,9 +2,9 @@
 // cos and sincos, bit for bit, on tens of millions of arguments along every
 // branch of the library's algorithm and across its borders (table cells and
 // their midpoints, multiples of pi/2, the cofunction range around pi/2 - k/256),
-// where the line search's fits take their angles, and on arbitrary bit
-// patterns (NaN, infinities and huge arguments go to the library). Skipped
-// where the processor has no AVX2 and FMA.
+// where the line search's fits and Kepler's substitution take their angles,
+// and on arbitrary bit patterns (NaN, infinities and huge arguments go to the
+// library). Skipped where the processor has no AVX2 and FMA.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,24 +16,11 @@
 #include <vector>
 
 #include "lanes/library_sincos.hpp"
+#include "lanes_support.hpp"
 
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-bool processor_has_lanes() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
-
-// The kernels are tested wherever the processor has them, whether or not
-// the check at first use lets the programs take them, so that a fault in
-// the lanes fails here instead of quietly turning them off.
-#define REQUIRE_LANES() \
-  if (!processor_has_lanes()) GTEST_SKIP() << "no AVX2 and FMA on this processor"
+using lanes_support::bits;
 
 TEST(LibrarySincosLanes, TakenWhereTheProcessorHasThem) {
   REQUIRE_LANES();
@@ -111,6 +98,8 @@ TEST(LibrarySincosLanes, TheLibrarysBitsOnEveryBranch) {
   const Family families[] = {
       // Where the fits take their angles: truncated remainders by 2 pi.
       {"fit angles -2pi .. 2pi", 12'000'000, [&](long) { return (2.0 * unit(rng) - 1.0) * two_pi; }},
+      // Where Kepler's substitution takes its sines: M - 1 .. 2pi + 1.
+      {"Kepler range", 4'000'000, [&](long) { return -1.0 + unit(rng) * (two_pi + 2.0); }},
       {"cofunction range", 4'000'000, [&](long k) { return (k % 2 ? -1.0 : 1.0) * (0.85 + 1.6 * unit(rng)); }},
       {"magnitudes 2^-30 .. 2^27", 4'000'000,
        [&](long k) { return (k % 2 ? -1.0 : 1.0) * std::exp2(-30.0 + 57.0 * unit(rng)); }},

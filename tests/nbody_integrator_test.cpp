@@ -1,4 +1,5 @@
-// The test integrator (tools/nbody) that makes the real histories: elements
+// The test integrator (tools/nbody) that makes the real histories: the
+// asteroids' published elements carried to the planets' epoch, elements
 // and states both ways, the Kepler drift against Kepler's equation, the
 // Wisdom-Holman map's energy error on the giant planets, and the history
 // lines it writes.
@@ -68,6 +69,32 @@ TEST(KeplerDrift, FollowsKeplersEquation) {
   }
   nbody::Vec3 r{1, 0, 0}, v{0, 10, 0};  // unbound
   EXPECT_FALSE(nbody::kepler_drift(r, v, mu, 1.0));
+}
+
+TEST(SolarSystemStart, CarriesThePublishedMeanAnomaliesToThePlanetsEpoch) {
+  // The asteroids' elements as published at their own epochs, the mean
+  // anomaly moved back to the planets' 1994 Sep 5.0 (JD 2449600.5) by the
+  // two-body mean motion: (1) Ceres from 2020 Jan 1.0 (JD 2458849.5, M =
+  // 130.316 deg), (2) Pallas from 1995 May 23.0 (JD 2449860.5, M = 354.074).
+  const nbody::SolarSystemStart start = nbody::solar_system_start();
+  ASSERT_EQ(start.asteroids.size(), 10u);
+  const double gm0 = nbody::gm_sun * start.central_mass;
+  struct Case {
+    std::size_t index;
+    double a, jd, published_m;
+  };
+  for (const Case c : {Case{0, 2.769289292143484, 2458849.5, 130.3159688200986},
+                       Case{1, 2.771340476505324, 2449860.5, 354.0740855566733}}) {
+    const Elements& el = start.asteroids[c.index].elements;
+    EXPECT_DOUBLE_EQ(el.a, c.a);
+    const double n_deg = std::sqrt(gm0 / (c.a * c.a * c.a)) * 180.0 / 3.141592653589793;
+    const double years = (c.jd - 2449600.5) / nbody::days_per_year;
+    EXPECT_LT(angle_gap(el.mean_anomaly + n_deg * years, c.published_m), 1e-9) << c.index;
+    EXPECT_GE(el.mean_anomaly, 0.0);
+    EXPECT_LT(el.mean_anomaly, 360.0);
+  }
+  // Pallas moves back 260 days at 0.2136 deg/day: about 55.5 deg.
+  EXPECT_NEAR(start.asteroids[1].elements.mean_anomaly, 298.53, 0.01);
 }
 
 TEST(WisdomHolman, KeepsTheGiantsEnergy) {

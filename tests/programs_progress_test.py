@@ -15,6 +15,8 @@ import tempfile
 import threading
 import unittest
 
+from programs_runner import drain, files_left, write_inputs
+
 BIN = os.path.abspath(sys.argv[1])
 
 DRIFTCURVE_ENT = """masa central
@@ -69,8 +71,7 @@ def run(program, terminal, console_on_terminal=False, env_extra=None, args=(), i
     d = tempfile.mkdtemp()
     try:
         name, text = inputs or INPUTS[program]
-        with open(os.path.join(d, name), "w") as f:
-            f.write(text)
+        write_inputs(d, {name: text})
         env = dict(os.environ)
         env.pop("SECULAR_NO_PROGRESS", None)
         env.update(env_extra or {})
@@ -90,24 +91,9 @@ def run(program, terminal, console_on_terminal=False, env_extra=None, args=(), i
                                stdout=stdout, stderr=subprocess.PIPE)
             got += p.stderr
         stdout.close()
-        files = {}
-        for n in sorted(os.listdir(d)):
-            with open(os.path.join(d, n), "rb") as f:
-                files[n] = f.read()
-        return p.returncode, bytes(got), files
+        return p.returncode, bytes(got), files_left(d)
     finally:
         shutil.rmtree(d)
-
-
-def drain(fd, into):
-    while True:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:   # EIO once the last writer has gone
-            return
-        if not chunk:
-            return
-        into += chunk
 
 
 class ProgressLine(unittest.TestCase):

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import unittest
 
+from programs_runner import drain, files_left, write_inputs
+
 BIN, PROGRAMS = os.path.abspath(sys.argv[1]), sys.argv[2:]
 
 DRIFTCURVE_ENT = """masa central
@@ -93,15 +95,10 @@ def sanitized(program):
 
 def run(program, env, args=(), files=None, stdin="", preexec_fn=None):
     with tempfile.TemporaryDirectory() as d:
-        for name, text in (files or {}).items():
-            with open(os.path.join(d, name), "w") as f:
-                f.write(text)
+        write_inputs(d, files or {})
         r = subprocess.run([os.path.join(BIN, program), *args], cwd=d, env=env, input=stdin,
                            capture_output=True, text=True, timeout=60, preexec_fn=preexec_fn)
-        left = {}
-        for name in sorted(os.listdir(d)):
-            with open(os.path.join(d, name), "rb") as f:
-                left[name] = f.read()
+        left = files_left(d)
     return r, left
 
 
@@ -173,6 +170,22 @@ class ThreadsThatCannotStart(unittest.TestCase):
                 self.assertTrue(1 <= int(m.group(3)) <= int(m.group(2)) < 64, r.stderr)
                 self.assertEqual((r.stdout, left), (one.stdout, one_left))
 
+    def test_the_runtimes_own_stack_size_counts(self):
+        # Stacks of 256 MB asked of the thread runtime, under 1 GB.
+        for setting in ({"OMP_STACKSIZE": "256M"}, {"OMP_STACKSIZE": " 268435456 b"},
+                        {"GOMP_STACKSIZE": "262144"}):
+            p = "levelgrid"  # its grid is swept by the thread runtime's team
+            if sanitized(p):
+                self.skipTest("the sanitizers' shadow memory needs more address space")
+            files, stdin = TEAM_INPUTS[p]
+            with self.subTest(setting=setting):
+                one, one_left = run(p, plain_environment(OMP_NUM_THREADS="1"), files=files, stdin=stdin)
+                r, left = run(p, plain_environment(OMP_NUM_THREADS="64", **setting), files=files, stdin=stdin,
+                              preexec_fn=limits(8 << 20, 1 << 30))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stderr.startswith("levelgrid: 64 threads asked for, "), r.stderr)
+                self.assertEqual((r.stdout, left), (one.stdout, one_left))
+
     def test_fewer_threads_without_a_word_by_default(self):
         for p in ("driftcurve", "eccpeaks"):
             if sanitized(p):
@@ -214,9 +227,7 @@ class ThreadsThatCannotStart(unittest.TestCase):
             with self.subTest(program=p):
                 one, one_left = run(p, plain_environment(OMP_NUM_THREADS="1"), files=files)
                 with tempfile.TemporaryDirectory() as d:
-                    for name, text in files.items():
-                        with open(os.path.join(d, name), "w") as f:
-                            f.write(text)
+                    write_inputs(d, files)
                     master, slave = pty.openpty()
                     env = plain_environment()
                     env.pop("SECULAR_NO_PROGRESS", None)
@@ -224,17 +235,10 @@ class ThreadsThatCannotStart(unittest.TestCase):
                                        stdout=subprocess.PIPE, stderr=slave, timeout=60,
                                        preexec_fn=limits(2 << 30, 1 << 30))
                     os.close(slave)
-                    shown = b""
-                    try:
-                        while chunk := os.read(master, 65536):
-                            shown += chunk
-                    except OSError:
-                        pass
+                    shown = bytearray()
+                    drain(master, shown)
                     os.close(master)
-                    left = {}
-                    for name in sorted(os.listdir(d)):
-                        with open(os.path.join(d, name), "rb") as f:
-                            left[name] = f.read()
+                    left = files_left(d)
                 self.assertEqual(r.returncode, 0, shown)
                 self.assertIn(b"reading orbitas.sal ...", shown)
                 self.assertEqual((r.stdout.decode(), left), (one.stdout, one_left))

@@ -283,3 +283,45 @@ TEST(RealLikeSignals, RepeatedCandidateDoesNotEndTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free term modulated by sidebands a resolution width either side, which
+// no fitted term takes up: the residual is large near the free line and
+// Gauss-Newton's steps alone shrink the error only by a steady ratio (some
+// 30 steps here). Newton's step reaches the same minimum in a few.
+TEST(JointFit, NewtonStepReachesTheMinimumOfALargeResidualInFewSteps) {
+  const int n = 2001;
+  const double span = n - 1.0, width = 1.0 / span;
+  const double f_free = 0.05, f_forced = 0.05 + 9.3 * width, f_mod = width;
+  ComplexSignal s;
+  for (int k = 0; k < n; ++k) {
+    const double t = k;
+    const std::complex<double> v =
+        0.13 * (1 + std::cos(two_pi * f_mod * t + 0.4)) * std::polar(1.0, two_pi * f_free * t) +
+        0.03 * std::polar(1.0, two_pi * f_forced * t + 1.0);
+    s.t.push_back(t);
+    s.value.push_back(v);
+    s.index.push_back(k);
+  }
+  const proper::SignalFrame f = proper::make_frame(s, 0, s.t.size());
+  const std::vector<double> w(static_cast<std::size_t>(f.n), 1.0 / f.n);
+  const std::vector<Term> start = {{two_pi * (f_free + 0.2 * width), {0.12, 0.01}},
+                                   {two_pi * (f_forced - 0.1 * width), {0.02, 0.01}}};
+  proper::FitWorkspace ws;
+  std::vector<Term> newton = start, plain = start;
+  const proper::FitOutcome a = proper::fit_terms(f, w, newton, 40, ws);
+  const proper::FitOutcome b = proper::fit_terms(f, w, plain, 400, ws, {}, 0, false);
+  ASSERT_TRUE(a.converged);
+  ASSERT_TRUE(b.converged);
+  EXPECT_LE(a.iterations, 8);
+  EXPECT_GE(b.iterations, 20);
+  EXPECT_LE(a.cost, b.cost * (1 + 1e-12));
+  for (std::size_t j = 0; j < start.size(); ++j) {
+    EXPECT_NEAR(newton[j].omega / two_pi, plain[j].omega / two_pi, 1e-5 * width) << j;
+    EXPECT_NEAR(std::abs(newton[j].amplitude - plain[j].amplitude), 0.0, 1e-6 * std::abs(plain[j].amplitude))
+        << j;
+  }
+}
+
+}  // namespace

@@ -128,16 +128,50 @@ TEST(NbodyHistories, AgreeWithAnIndependentAnalysis) {
   }
 }
 
+TEST(NbodyHistories, UncertaintiesAreOneToTenTimesTheActualError) {
+  // The actual error of e_p and i_p as the 5-Myr against the 2.5-Myr
+  // analysis of the same history shows it; the uncertainties on 5 Myr lie
+  // between 1 and 10 times it, and within sigma_e <= 0.01, sigma_i <= 0.5
+  // degrees, for every asteroid (the chaotic Astraea too). Before, the free
+  // line's covariance made them 10 to 270 times too large where the free
+  // oscillation is modulated (Ceres' i, Pallas' e) and for clean lines.
+  const proper::ProperOptions opt;
+  proper::AnalysisWorkspace ws;
+  int objects = 0;
+  for (const char* name : {"belt_ceres_hygiea_iris", "belt_pallas_juno_vesta", "belt_eunomia_hebe",
+                           "belt_flora_astraea"}) {
+    const std::string text = read_file(fixtures / (std::string(name) + ".sal"));
+    const proper::ProperHistory whole = load(text), half = load(first_epochs(text, 2501));
+    ASSERT_EQ(whole.object_of_row, half.object_of_row);
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(whole.object_of_row.size()); ++r) {
+      const proper::ProperElements a = proper::analyse_proper(whole, r, opt, ws);
+      const proper::ProperElements b = proper::analyse_proper(half, r, opt, ws);
+      const double de = std::abs(a.e_p - b.e_p), di = std::abs(a.i_p - b.i_p);
+      const std::string what = std::string(name) + " object " + std::to_string(a.object) + " e " +
+                               std::to_string(a.sigma_e / de) + " i " + std::to_string(a.sigma_i / di) +
+                               " times the actual error";
+      EXPECT_GE(a.sigma_e, de) << what;
+      EXPECT_LE(a.sigma_e, 10 * de) << what;
+      EXPECT_GE(a.sigma_i, di) << what;
+      EXPECT_LE(a.sigma_i, 10 * di) << what;
+      EXPECT_LE(a.sigma_e, 0.01) << what;
+      EXPECT_LE(a.sigma_i, 0.5) << what;
+      ++objects;
+    }
+  }
+  EXPECT_EQ(objects, 10);
+}
+
 TEST(NbodyHistories, CeresModulatedInclinationIsTheMeanModulus) {
   // Ceres' free inclination term carries sidebands: the central line is
-  // about 9.34 degrees, the modulus of zeta with the forced terms removed
+  // about 9.25 degrees, the modulus of zeta with the forced terms removed
   // 9.64 on average, as synthetic catalogues give it (9.65); the flag says so.
   const proper::ProperHistory h = load(read_file(fixtures / "belt_ceres_hygiea_iris.sal"));
   proper::AnalysisWorkspace ws;
   const proper::ProperElements p = proper::analyse_proper(h, 0, proper::ProperOptions{}, ws);
   ASSERT_EQ(p.object, 1);
   ASSERT_GE(p.zeta.free, 0);
-  EXPECT_NEAR(p.i_p, 9.637, 0.01);
+  EXPECT_NEAR(p.i_p, 9.642, 0.01);
   EXPECT_LT(p.zeta.terms[static_cast<std::size_t>(p.zeta.free)].amplitude, 9.4);
   EXPECT_TRUE(p.flag & (proper::flag_modulated << proper::zeta_flag_shift));
   EXPECT_FALSE(p.flag & proper::flag_modulated);  // its z is one clean line

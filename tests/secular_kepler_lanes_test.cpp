@@ -1,21 +1,20 @@
-// The Kepler lanes against the scalar loop and the C library, bit for bit:
-// the lanes' sine against std::sin on tens of millions of arguments along
-// every branch of the library's algorithm and across its borders, the
-// substitution against solve_kepler over the eccentricities the programs
-// use, and whole rings against the ring sampled one sample at a time.
-// Skipped where the processor or the library does not take the lanes.
+// The Kepler lanes against the scalar loop, bit for bit: the substitution
+// against solve_kepler over the eccentricities the programs use, and whole
+// rings against the ring sampled one sample at a time. (Their sine is the
+// shared library lanes' sine, held to the C library in
+// lanes_library_sincos_test.) Skipped where the processor has no AVX2 and
+// FMA.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "kepler_lanes.hpp"
+#include "lanes_support.hpp"
 #include "secular/kepler_paths.hpp"
 #include "secular/orbit_sampling.hpp"
 #include "secular/secular_constants.hpp"
@@ -24,98 +23,12 @@ using namespace secular;
 
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+using lanes_support::bits;
 
-bool processor_has_lanes() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
-
-// The kernels are tested wherever the processor has them, whether or not
-// the check at first use lets the programs take them, so that a fault in
-// the lanes fails here instead of quietly turning them off.
-#define REQUIRE_LANES() \
-  if (!processor_has_lanes()) GTEST_SKIP() << "no AVX2 and FMA on this processor"
-
-// With the C library these lanes reproduce, the programs take them.
+// With the C library the shared lanes reproduce, the programs take them.
 TEST(SecularKeplerLanes, TakenWhereTheProcessorHasThem) {
   REQUIRE_LANES();
   EXPECT_TRUE(kepler_lanes_available());
-}
-
-// `count` arguments from `make`, through the lanes and through std::sin in
-// blocks; the first few that differ are reported.
-void expect_library_sine(const std::string& family, long count, const std::function<double(long)>& make) {
-  constexpr long block = 1 << 16;
-  std::vector<double> x(block), lanes(block);
-  long differing = 0;
-  for (long first = 0; first < count; first += block) {
-    const int n = static_cast<int>(std::min(block, count - first));
-    for (int q = 0; q < n; ++q) x[q] = make(first + q);
-    kepler_lanes::library_sine_avx2(x.data(), lanes.data(), n);
-    for (int q = 0; q < n; ++q) {
-      const double library = std::sin(x[q]);
-      if (bits(lanes[q]) != bits(library)) {
-        if (++differing <= 5)
-          ADD_FAILURE() << family << ": sin(" << std::hexfloat << x[q] << ") = " << library << ", lanes "
-                        << lanes[q];
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0) << family << " (" << count << " arguments)";
-}
-
-double step_ulps(double v, long ulps) {
-  return std::bit_cast<double>(static_cast<std::uint64_t>(static_cast<std::int64_t>(bits(v)) + ulps));
-}
-
-TEST(SecularKeplerLanes, SineIsTheLibrarysOnEveryBranch) {
-  REQUIRE_LANES();
-  std::mt19937_64 rng(20261222);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  // Where the library changes method (the high word of |x|), the table's
-  // cells and their midpoints, and the multiples of pi/2 where the
-  // reduction cancels: each with 512 ulps on both sides, both signs.
-  std::vector<double> borders = {0x1p-26, std::bit_cast<double>(std::uint64_t{0x3feb600000000000}),
-                                 std::bit_cast<double>(std::uint64_t{0x400368fd00000000}),
-                                 std::bit_cast<double>(std::uint64_t{0x419921fb00000000}), 0.126};
-  for (int k = 0; k <= 220; ++k) borders.push_back(k / 256.0);
-  const double half_pi = std::atan(1.0) * 2.0;
-  for (int k = 1; k <= 4000; ++k) borders.push_back(k * half_pi);
-  for (int k = 1; k <= 26; ++k) borders.push_back(std::ldexp(half_pi, k));
-  constexpr long around = 512;
-  struct Family {
-    const char* name;
-    long count;
-    std::function<double(long)> make;
-  };
-  const Family families[] = {
-      // Where Kepler's substitution takes its sines: M - 1 .. 2pi + 1.
-      {"Kepler range", 12'000'000, [&](long) { return -1.0 + unit(rng) * (two_pi + 2.0); }},
-      {"magnitudes 2^-30 .. 2^27",
-       6'000'000,
-       [&](long k) { return (k % 2 ? -1.0 : 1.0) * std::exp2(-30.0 + 57.0 * unit(rng)); }},
-      {"bit patterns (NaN, infinities and huge values go to the library)", 2'000'000,
-       [&](long) { return std::bit_cast<double>(rng()); }},
-      {"borders of branches and table cells and multiples of pi/2",
-       static_cast<long>(borders.size()) * (4 * around + 2),
-       [&](long k) {
-         const long per = 4 * around + 2;
-         const double v = borders[k / per];
-         const long q = k % per;
-         const double near = step_ulps(v, q / 2 - around);
-         return q % 2 ? -near : near;
-       }},
-      {"zeros and subnormals", 1'000'000,
-       [&](long k) {
-         const double v = std::bit_cast<double>(rng() >> (12 + k % 40));
-         return k % 2 ? -v : v;
-       }},
-  };
-  for (const Family& f : families) expect_library_sine(f.name, f.count, f.make);
 }
 
 // Mean anomalies as the rings form them (for several perihelia) and spread

@@ -84,6 +84,32 @@ TEST(PlanetModesProgram, LaplaceLagrangeModesMoveThePlanets) {
             run_file("pullslope", {}, ""));
 }
 
+// The close-approach flag follows the planet: a planet whose two terms take
+// its e from 0 to 0.5 and back every 1296 years brings its perihelion from
+// 5 AU to 2.5 AU, across the body's ring at 3 AU (Hill radius 0.35 AU): the
+// flag is set on the lines where e is above about 0.33 (t = 300 to 900
+// years) and nowhere under the planet held at t = 0.
+TEST(PlanetModesProgram, TheCloseApproachFlagFollowsThePlanet) {
+  const std::string input =
+      "m\n1.0\nb\n3.0 0.01 1.0 10.0 20.0\nn\n1\np\n5.0 0.0 0.5 0.0 0.0 1e-3\ns\n100.0 14\n";
+  const std::string table = "5 z 1 0 0 0.25 0\n5 z 2 1000 0 0.25 180\n5 zeta 1 0 0 0.5 0\n";
+  std::string flags[2];
+  for (int moving = 0; moving < 2; ++moving) {
+    suite_test::ScratchDir work;
+    work.write("driftcurve.ent", input);
+    work.write("modes.det", table);
+    const auto run = suite_test::run_tool_with_args(
+        "driftcurve", work,
+        moving ? std::vector<std::string>{"--planet-modes", "modes.det"} : std::vector<std::string>{});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string file = work.read("driftcurve.sal");
+    ASSERT_EQ(file.size(), 14u * 132u);
+    for (std::size_t k = 0; k < 14; ++k) flags[moving] += file.substr(k * 132 + 130, 1);
+  }
+  EXPECT_EQ(flags[0], "00000000000000");
+  EXPECT_EQ(flags[1], "00011111110000");
+}
+
 TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
   struct Case {
     std::vector<std::string> args;
@@ -105,6 +131,11 @@ TEST(PlanetModesProgram, TablesThatCannotServeAreRefusedBeforeTheOutput) {
              1,
              "names 1 objects for 2"},
         Case{{"--planet-objects", "5,6"}, "", 2, "--planet-objects names the objects of a --planet-modes"},
+        Case{{"--planet-modes", "modes.det"},
+             "5 z 1 0 0 1.5 0\n5 zeta 1 0 0 1 0\n6 z 1 0 0 0.05 0\n",
+             1,
+             "planet 1 on its modes at t = 0 years cannot be sampled"},
+        Case{{"--planet-modes", "laplace-lagrange", "--check"}, "", 2, "conserved only under fixed planets"},
         Case{{"--planet-modes", "laplace-lagrange", "--planet-objects", "5,x"}, "", 2, "object numbers"}}) {
     suite_test::ScratchDir work;
     work.write("driftcurve.ent", std::string(input_head) + steps);

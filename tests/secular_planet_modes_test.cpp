@@ -18,6 +18,7 @@
 #include "secular/planet_modes_table.hpp"
 #include "secular/ring_gradient.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 
 using namespace secular;
 
@@ -162,6 +163,26 @@ TEST(RingGradient, AgreesWithCentralDifferencesAndSampling) {
       EXPECT_NEAR(ring.z[j], samples->z[body_slot][j], 1e-11);
     }
     EXPECT_EQ(exact.flag, 0);
+    // On a team kept for the run, as the steppers call it.
+    StepTeam team(3);
+    const NonsingularEvaluation on_team =
+        evaluate_nonsingular_exact(body.a, y, 1.0, 365.25, rings, *samples, team);
+    EXPECT_EQ(on_team.rates, exact.rates);
+    EXPECT_EQ(on_team.r_total, exact.r_total);
+    // A Hill radius that takes in every pair: the flag names that planet
+    // on every path.
+    const double wide_hill[2] = {10.0, 0.43};
+    const PlanetRings wide{mass, 2, ns, wide_hill};
+    for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512})
+      if (sum_path_available(path)) {
+        EXPECT_EQ(evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, wide, *samples, 2, path).flag, 1)
+            << sum_path_name(path);
+      }
+    // Both planets: the later one of the last pair wins, as in the double sum.
+    const double both_hill[2] = {10.0, 20.0};
+    const PlanetRings both{mass, 2, ns, both_hill};
+    EXPECT_EQ(
+        evaluate_nonsingular_exact_on(body.a, y, 1.0, 365.25, both, *samples, 3, chosen_sum_path()).flag, 2);
     // Every vector path and thread count gives the same doubles.
     for (SumPath path : {SumPath::plain, SumPath::sse2, SumPath::avx2, SumPath::avx512}) {
       if (!sum_path_available(path)) continue;

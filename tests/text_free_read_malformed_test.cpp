@@ -16,6 +16,16 @@ namespace {
 using namespace free_read_support;
 using suite_test::ScratchDir;
 
+// The whole compact report of a free-form read of `in` that stops with
+// `first` (the report's first line).
+std::string compact_report(const std::string& first, const Input& in) {
+  return replace_at(first +
+                        "\napparent state: unit 1 named @\n"
+                        "last format: list io\n"
+                        "lately reading direct formatted external IO\n",
+                    in.path);
+}
+
 // ---- compact and wide answers to malformed input ---------------------------------
 
 struct MalformedCase {
@@ -36,10 +46,7 @@ TEST_P(Malformed, CompactReportAndWideMessage) {
     Input in(Dialect::compact, c.input);
     Vars v(c.kinds);
     EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
-              replace_at(std::string(c.compact) + "\napparent state: unit 1 named @\n"
-                                                  "last format: list io\n"
-                                                  "lately reading direct formatted external IO\n",
-                         in.path));
+              compact_report(c.compact, in));
   }
   {
     Input in(Dialect::wide, c.input);
@@ -155,10 +162,7 @@ TEST_P(WideReadsCompactStops, Both) {
     Input in(Dialect::compact, c.input);
     Vars v(c.kinds);
     EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
-              replace_at(std::string(invalid_number) + "\napparent state: unit 1 named @\n"
-                                                       "last format: list io\n"
-                                                       "lately reading direct formatted external IO\n",
-                         in.path));
+              compact_report(invalid_number, in));
   }
   {
     Input in(Dialect::wide, c.input);
@@ -251,11 +255,7 @@ TEST(ReadFreeCompact, EndOfFileInsideACall) {
   Input in(Dialect::compact, "1.5 2\n\n");
   Vars v("rrr");
   EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, v.items); }),
-            replace_at("list in: end of file\n"
-                       "apparent state: unit 1 named @\n"
-                       "last format: list io\n"
-                       "lately reading direct formatted external IO\n",
-                       in.path));
+            compact_report("list in: end of file", in));
   EXPECT_TRUE(same_values(v.values(), {1.5, 2, keep}));
 }
 
@@ -264,11 +264,7 @@ TEST(ReadFreeCompact, ReadAfterTheLastLineWithoutLineEnd) {
   std::int32_t a = 0, b = 0;
   in.io.read_free(1, {a, b});
   EXPECT_EQ(report_of(in.io, [&] { in.io.read_free(1, {a}); }),
-            replace_at("read start: end of file\n"
-                       "apparent state: unit 1 named @\n"
-                       "last format: list io\n"
-                       "lately reading direct formatted external IO\n",
-                       in.path));
+            compact_report("read start: end of file", in));
 }
 
 TEST(ReadFreeCompact, ReadAfterTheEndBranch) {

@@ -9,8 +9,25 @@ namespace lanes {
 
 namespace {
 
+// The library one argument after another: where the lanes do not run.
+void sine_loop(const double* x, double* out, int n) {
+  for (int k = 0; k < n; ++k) out[k] = std::sin(x[k]);
+}
+void cosine_loop(const double* x, double* out, int n) {
+  for (int k = 0; k < n; ++k) out[k] = std::cos(x[k]);
+}
+void sincos_loop(const double* x, double* sine, double* cosine, int n) {
+  for (int k = 0; k < n; ++k) {
+    const double v = x[k];
+    ::sincos(v, &sine[k], &cosine[k]);
+  }
+}
+
 #if defined(SUITE_X86_LANES)
-bool processor_has_lanes() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool processor_has_lanes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 // A few thousand arguments on the borders of the library's branches and
 // table cells, around multiples of pi/2, and spread over the range.
@@ -74,17 +91,10 @@ bool lanes_match_library() {
 
 #if !defined(SUITE_X86_LANES)
 // Without the lanes the entry points for tests are the library's loops.
-void library_sine_avx2(const double* x, double* out, int n) {
-  for (int k = 0; k < n; ++k) out[k] = std::sin(x[k]);
-}
-void library_cosine_avx2(const double* x, double* out, int n) {
-  for (int k = 0; k < n; ++k) out[k] = std::cos(x[k]);
-}
+void library_sine_avx2(const double* x, double* out, int n) { sine_loop(x, out, n); }
+void library_cosine_avx2(const double* x, double* out, int n) { cosine_loop(x, out, n); }
 void library_sincos_avx2(const double* x, double* sine, double* cosine, int n) {
-  for (int k = 0; k < n; ++k) {
-    const double v = x[k];
-    ::sincos(v, &sine[k], &cosine[k]);
-  }
+  sincos_loop(x, sine, cosine, n);
 }
 #endif
 
@@ -101,24 +111,21 @@ void library_sine(const double* x, double* out, int n) {
 #if defined(SUITE_X86_LANES)
   if (library_lanes_available()) return library_sine_avx2(x, out, n);
 #endif
-  for (int k = 0; k < n; ++k) out[k] = std::sin(x[k]);
+  sine_loop(x, out, n);
 }
 
 void library_cosine(const double* x, double* out, int n) {
 #if defined(SUITE_X86_LANES)
   if (library_lanes_available()) return library_cosine_avx2(x, out, n);
 #endif
-  for (int k = 0; k < n; ++k) out[k] = std::cos(x[k]);
+  cosine_loop(x, out, n);
 }
 
 void library_sincos(const double* x, double* sine, double* cosine, int n) {
 #if defined(SUITE_X86_LANES)
   if (library_lanes_available()) return library_sincos_avx2(x, sine, cosine, n);
 #endif
-  for (int k = 0; k < n; ++k) {
-    const double v = x[k];
-    ::sincos(v, &sine[k], &cosine[k]);
-  }
+  sincos_loop(x, sine, cosine, n);
 }
 
 }  // namespace lanes

@@ -178,11 +178,11 @@ std::vector<Term> analyse_signal(const SignalFrame& f, const AnalysisOptions& op
       // one another would otherwise leave lines in the residual.
       joint = terms;
       joint.push_back(next);
-      fit_terms(f, w, joint, std::min(options.max_iterations, search_iterations), ws.fit, {}, min_gap);
+      fit_terms(f, w, joint, std::min(options.max_iterations, search_iterations), ws.fit, {}, min_gap, false);
       one[0] = joint.back();
     } else {
       rest.z = residual;
-      fit_terms(rest, w, one, std::min(options.max_iterations, search_iterations), ws.fit);
+      fit_terms(rest, w, one, std::min(options.max_iterations, search_iterations), ws.fit, {}, 0, false);
     }
     bool near = !std::isfinite(one[0].omega) || !std::isfinite(std::abs(one[0].amplitude));
     for (std::size_t j = 0; j < terms.size(); ++j) {

@@ -21,15 +21,28 @@ constexpr double max_damping = 1e12;
 constexpr double nu_tolerance = 1e-6;
 
 // Fills phasors of every term, the residual and returns the weighted cost.
+// With `before` (the terms whose phasors `before_ph` holds), a term whose
+// frequency is unchanged (a fixed one, or one the step left alone) is not
+// computed again: its row of `ph` is left as it is and the model reads the
+// row of `before_ph`, the same bits; `changed` says which rows were written.
 double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::vector<Term>& terms,
-                std::vector<std::complex<double>>& ph, std::vector<std::complex<double>>& r) {
+                std::vector<std::complex<double>>& ph, std::vector<std::complex<double>>& r,
+                const std::vector<Term>* before = nullptr,
+                const std::vector<std::complex<double>>* before_ph = nullptr,
+                std::vector<char>* changed = nullptr) {
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
   ph.resize(K * n);
   r.assign(f.z.begin(), f.z.end());
+  if (changed) changed->assign(K, 1);
   for (std::size_t j = 0; j < K; ++j) {
-    std::complex<double>* e = ph.data() + j * n;
-    phasors(f, terms[j].omega, e);
+    const std::complex<double>* e = ph.data() + j * n;
+    if (before && j < before->size() && (*before)[j].omega == terms[j].omega && before_ph->size() == K * n) {
+      e = before_ph->data() + j * n;
+      if (changed) (*changed)[j] = 0;
+    } else {
+      phasors(f, terms[j].omega, ph.data() + j * n);
+    }
     const double cr = terms[j].amplitude.real(), ci = terms[j].amplitude.imag();
     for (std::size_t k = 0; k < n; ++k) {
       const double mr = cr * e[k].real() - ci * e[k].imag();
@@ -92,7 +105,7 @@ Dirichlet dirichlet(double x, double n) {
 
 // The sums of the normal matrix at the current point: per pair of terms
 // j < l, S_p = sum w s^p conj(e_j) e_l (p = 0, 1, 2; s = u / half span),
-// and per term R_p = sum w s^p conj(e_j) r (p = 0, 1).
+// and per term R_p = sum w s^p conj(e_j) r (p = 0, 1, 2).
 struct Sums {
   std::vector<double> w1, w2;  // w s, w s^2
   double d0 = 0, d1 = 0, d2 = 0;
@@ -119,44 +132,71 @@ void prepare_sums(const SignalFrame& f, const std::vector<double>& w, double hal
   S.closed_form = equal && f.uniform && f.grid_length == f.n && f.n > 2;
   S.step = f.step;
   S.pair.resize(3 * K * K);
-  S.term.resize(2 * K);
+  S.term.resize(3 * K);
 }
 
 void fill_sums(const SignalFrame& f, const std::vector<double>& w, const std::vector<Term>& terms,
                const std::vector<std::complex<double>>& phasor, const std::complex<double>* r, double half,
-               Sums& S) {
+               const std::vector<char>& fixed, Sums& S) {
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
   for (std::size_t j = 0; j < K; ++j) {
     const std::complex<double>* ej = phasor.data() + j * n;
-    // conj(e_j) r, summed in two interleaved partial sums (a fixed order:
-    // the same bits on every thread) so that the additions overlap.
-    double a0r = 0, a0i = 0, a1r = 0, a1i = 0, b0r = 0, b0i = 0, b1r = 0, b1i = 0;
-    std::size_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-      const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
-      const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
-      const double yr = ej[k + 1].real() * r[k + 1].real() + ej[k + 1].imag() * r[k + 1].imag();
-      const double yi = ej[k + 1].real() * r[k + 1].imag() - ej[k + 1].imag() * r[k + 1].real();
-      a0r += w[k] * xr;
-      a0i += w[k] * xi;
-      a1r += S.w1[k] * xr;
-      a1i += S.w1[k] * xi;
-      b0r += w[k + 1] * yr;
-      b0i += w[k + 1] * yi;
-      b1r += S.w1[k + 1] * yr;
-      b1i += S.w1[k + 1] * yi;
+    if (j < fixed.size() && fixed[j]) {
+      // A fixed frequency needs only R_0: its R_1 and R_2 belong to the row
+      // of the frequency, which the step leaves out.
+      double a0r = 0, a0i = 0, b0r = 0, b0i = 0;
+      std::size_t k = 0;
+      for (; k + 2 <= n; k += 2) {
+        a0r += w[k] * (ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag());
+        a0i += w[k] * (ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real());
+        b0r += w[k + 1] * (ej[k + 1].real() * r[k + 1].real() + ej[k + 1].imag() * r[k + 1].imag());
+        b0i += w[k + 1] * (ej[k + 1].real() * r[k + 1].imag() - ej[k + 1].imag() * r[k + 1].real());
+      }
+      if (k < n) {
+        a0r += w[k] * (ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag());
+        a0i += w[k] * (ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real());
+      }
+      S.term[3 * j] = {a0r + b0r, a0i + b0i};
+      S.term[3 * j + 1] = S.term[3 * j + 2] = {0.0, 0.0};
+    } else {
+      // conj(e_j) r, summed in two interleaved partial sums (a fixed order:
+      // the same bits on every thread) so that the additions overlap.
+      double a0r = 0, a0i = 0, a1r = 0, a1i = 0, a2r = 0, a2i = 0;
+      double b0r = 0, b0i = 0, b1r = 0, b1i = 0, b2r = 0, b2i = 0;
+      std::size_t k = 0;
+      for (; k + 2 <= n; k += 2) {
+        const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+        const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+        const double yr = ej[k + 1].real() * r[k + 1].real() + ej[k + 1].imag() * r[k + 1].imag();
+        const double yi = ej[k + 1].real() * r[k + 1].imag() - ej[k + 1].imag() * r[k + 1].real();
+        a0r += w[k] * xr;
+        a0i += w[k] * xi;
+        a1r += S.w1[k] * xr;
+        a1i += S.w1[k] * xi;
+        a2r += S.w2[k] * xr;
+        a2i += S.w2[k] * xi;
+        b0r += w[k + 1] * yr;
+        b0i += w[k + 1] * yi;
+        b1r += S.w1[k + 1] * yr;
+        b1i += S.w1[k + 1] * yi;
+        b2r += S.w2[k + 1] * yr;
+        b2i += S.w2[k + 1] * yi;
+      }
+      if (k < n) {
+        const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
+        const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
+        a0r += w[k] * xr;
+        a0i += w[k] * xi;
+        a1r += S.w1[k] * xr;
+        a1i += S.w1[k] * xi;
+        a2r += S.w2[k] * xr;
+        a2i += S.w2[k] * xi;
+      }
+      S.term[3 * j] = {a0r + b0r, a0i + b0i};
+      S.term[3 * j + 1] = {a1r + b1r, a1i + b1i};
+      S.term[3 * j + 2] = {a2r + b2r, a2i + b2i};
     }
-    if (k < n) {
-      const double xr = ej[k].real() * r[k].real() + ej[k].imag() * r[k].imag();
-      const double xi = ej[k].real() * r[k].imag() - ej[k].imag() * r[k].real();
-      a0r += w[k] * xr;
-      a0i += w[k] * xi;
-      a1r += S.w1[k] * xr;
-      a1i += S.w1[k] * xi;
-    }
-    S.term[2 * j] = {a0r + b0r, a0i + b0i};
-    S.term[2 * j + 1] = {a1r + b1r, a1i + b1i};
     for (std::size_t l = j + 1; l < K; ++l) {
       std::complex<double>* P = &S.pair[3 * (j * K + l)];
       if (S.closed_form) {
@@ -203,7 +243,7 @@ void assemble(const std::vector<Term>& terms, const Sums& S, std::vector<double>
   gradient.assign(m, 0.0);
   for (std::size_t j = 0; j < K; ++j) {
     const std::complex<double> cj = terms[j].amplitude;
-    const std::complex<double> R0 = S.term[2 * j], R1 = S.term[2 * j + 1];
+    const std::complex<double> R0 = S.term[3 * j], R1 = S.term[3 * j + 1];
     gradient[3 * j] = R0.real();
     gradient[3 * j + 1] = R0.imag();
     gradient[3 * j + 2] = (std::conj(cj) * R1).imag();
@@ -237,10 +277,27 @@ void assemble(const std::vector<Term>& terms, const Sums& S, std::vector<double>
   }
 }
 
+// The full Hessian of half the sum of squares from the Gauss-Newton matrix:
+// the model's second derivatives within each term (a-nu, b-nu, nu-nu) times
+// the residual. Where the residual is large (a spread or modulated spectrum)
+// Gauss-Newton alone converges only linearly; with these it converges as
+// Newton's method near the minimum.
+void add_residual_curvature(const std::vector<Term>& terms, const Sums& S, std::vector<double>& hessian) {
+  const std::size_t K = terms.size();
+  const std::size_t m = per_term * K;
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::complex<double> R1 = S.term[3 * j + 1], R2 = S.term[3 * j + 2];
+    const std::size_t p = per_term * j;
+    hessian[(p + 2) * m + p] -= R1.imag();
+    hessian[(p + 2) * m + p + 1] += R1.real();
+    hessian[(p + 2) * m + p + 2] += (std::conj(terms[j].amplitude) * R2).real();
+  }
+}
+
 // Rows and columns of fixed frequencies become those of the identity, with
 // no gradient: the step leaves those frequencies where they are.
-void fix_frequencies(const std::vector<char>& fixed, std::vector<double>& normal, std::vector<double>& gradient,
-                     std::size_t m) {
+void fix_frequencies(const std::vector<char>& fixed, std::vector<double>& normal,
+                     std::vector<double>& gradient, std::size_t m) {
   for (std::size_t j = 0; j < fixed.size(); ++j) {
     if (!fixed[j]) continue;
     const std::size_t p = per_term * j + 2;
@@ -262,7 +319,7 @@ void compute_residual(const SignalFrame& f, const std::vector<Term>& terms, FitW
 
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::vector<Term>& terms,
                      int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency,
-                     double min_gap) {
+                     double min_gap, bool newton) {
   FitOutcome out;
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
@@ -275,46 +332,76 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
   std::vector<std::complex<double>> trial_residual;
   Sums sums;
   prepare_sums(f, w, half, K, sums);
-  double damping = initial_damping;
+  double damping = initial_damping, newton_damping = initial_damping;
+  std::vector<Term> trial;
+  std::vector<char> changed;
+  // The step from the factored matrix in ws.factor and the gradient: true
+  // when it lowers the sum of squares (then taken); `tiny` when it moves no
+  // frequency by more than the tolerance.
+  auto try_step = [&](double strongest, bool& tiny, bool& done) {
+    trial = terms;
+    double max_dnu = 0;
+    for (std::size_t j = 0; j < K; ++j) {
+      trial[j].amplitude += std::complex<double>(ws.step[per_term * j], ws.step[per_term * j + 1]);
+      trial[j].omega += ws.step[per_term * j + 2] / half;
+      const double share = strongest > 0 ? std::abs(terms[j].amplitude) / strongest : 1.0;
+      max_dnu = std::max(max_dnu, share * std::abs(ws.step[per_term * j + 2]));
+    }
+    const double trial_cost = evaluate(f, w, trial, ws.trial, trial_residual, &terms, &ws.phasor, &changed);
+    tiny = max_dnu < nu_tolerance;
+    if (!(std::isfinite(trial_cost) && trial_cost <= cost)) return false;
+    std::swap(terms, trial);
+    if (std::find(changed.begin(), changed.end(), 0) == changed.end()) {
+      std::swap(ws.phasor, ws.trial);
+    } else {
+      for (std::size_t j = 0; j < K; ++j)
+        if (changed[j]) std::copy_n(ws.trial.data() + j * n, n, ws.phasor.data() + j * n);
+    }
+    std::swap(ws.residual, trial_residual);
+    const double gain = cost - trial_cost;
+    cost = trial_cost;
+    if (tiny || gain <= 1e-15 * cost) done = true;
+    return true;
+  };
+  auto damped = [&](const std::vector<double>& a, double lambda) {
+    ws.factor = a;
+    for (std::size_t p = 0; p < m; ++p) {
+      const double d = a[p * m + p];
+      ws.factor[p * m + p] = d + lambda * (d > 0 ? d : 1.0);
+    }
+    ws.step = ws.gradient;
+    return solve_spd(ws.factor, ws.step, m);
+  };
   for (int it = 0; it < max_iterations; ++it) {
     out.iterations = it + 1;
     double strongest = 0;
     for (const Term& t : terms) strongest = std::max(strongest, std::abs(t.amplitude));
-    fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, sums);
+    fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, fixed_frequency, sums);
     assemble(terms, sums, ws.normal, ws.gradient);
+    if (newton) {
+      ws.hessian = ws.normal;
+      add_residual_curvature(terms, sums, ws.hessian);
+      fix_frequencies(fixed_frequency, ws.hessian, ws.gradient, m);
+    }
     fix_frequencies(fixed_frequency, ws.normal, ws.gradient, m);
-    bool accepted = false;
-    double max_dnu = 0;
-    while (damping <= max_damping) {
-      ws.factor = ws.normal;
-      for (std::size_t p = 0; p < m; ++p) {
-        const double d = ws.normal[p * m + p];
-        ws.factor[p * m + p] = d + damping * (d > 0 ? d : 1.0);
-      }
-      ws.step = ws.gradient;
-      if (!solve_spd(ws.factor, ws.step, m)) {
+    bool accepted = false, tiny = false;
+    // Newton's step first, where the Hessian is positive definite and the
+    // step lowers the sum of squares; else Levenberg-Marquardt's on the
+    // Gauss-Newton matrix.
+    // Each keeps its own damping, lowered after a step taken and raised
+    // after one refused.
+    if (newton && damped(ws.hessian, newton_damping)) accepted = try_step(strongest, tiny, out.converged);
+    if (newton)
+      newton_damping =
+          accepted ? std::max(newton_damping * 0.1, 1e-15) : std::min(newton_damping * 10, max_damping);
+    while (!accepted && damping <= max_damping) {
+      if (!damped(ws.normal, damping)) {
         damping *= 10;
         continue;
       }
-      std::vector<Term> trial = terms;
-      max_dnu = 0;
-      for (std::size_t j = 0; j < K; ++j) {
-        trial[j].amplitude += std::complex<double>(ws.step[per_term * j], ws.step[per_term * j + 1]);
-        trial[j].omega += ws.step[per_term * j + 2] / half;
-        const double share = strongest > 0 ? std::abs(terms[j].amplitude) / strongest : 1.0;
-        max_dnu = std::max(max_dnu, share * std::abs(ws.step[per_term * j + 2]));
-      }
-      const double trial_cost = evaluate(f, w, trial, ws.trial, trial_residual);
-      const bool tiny = max_dnu < nu_tolerance;
-      if (std::isfinite(trial_cost) && trial_cost <= cost) {
-        terms = std::move(trial);
-        std::swap(ws.phasor, ws.trial);
-        std::swap(ws.residual, trial_residual);
-        const double gain = cost - trial_cost;
-        cost = trial_cost;
-        damping = std::max(damping * 0.1, 1e-15);
+      if (try_step(strongest, tiny, out.converged)) {
         accepted = true;
-        if (tiny || gain <= 1e-15 * cost) out.converged = true;
+        damping = std::max(damping * 0.1, 1e-15);
         break;
       }
       if (tiny) break;  // at the minimum up to rounding: no damping will help
@@ -349,7 +436,7 @@ std::vector<TermSpread> fit_covariance(const SignalFrame& f, const std::vector<d
   const double cost = evaluate(f, w, terms, ws.phasor, ws.residual);
   Sums sums;
   prepare_sums(f, w, half, K, sums);
-  fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, sums);
+  fill_sums(f, w, terms, ws.phasor, ws.residual.data(), half, {}, sums);
   assemble(terms, sums, ws.normal, ws.gradient);
   // The inverse normal matrix, column by column.
   std::vector<double> inverse(m * m);

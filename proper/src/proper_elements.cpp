@@ -46,6 +46,30 @@ double mean_free_modulus(const SignalFrame& f, const std::vector<std::complex<do
   return n > 0 ? sum / static_cast<double>(n) : nan;
 }
 
+// The spread of a line's fitted amplitude (one component) that the
+// residual r causes: half the mean of |(1/n) sum r e^(-i w u)|^2 over
+// frequencies 2 to 5 resolution widths either side of the line (at the line
+// itself the fit leaves none). A white residual gives the covariance's
+// value; one made of lines away from this one gives what leaks from them.
+double band_spread(const SignalFrame& f, const std::vector<std::complex<double>>& r, double omega,
+                   std::vector<std::complex<double>>& ph) {
+  const auto n = static_cast<std::size_t>(f.n);
+  if (n == 0 || !(f.span > 0) || r.size() < n) return nan;
+  ph.resize(n);
+  double power = 0;
+  int count = 0;
+  for (int m = -5; m <= 5; ++m) {
+    if (m > -2 && m < 2) continue;
+    phasors(f, omega + two_pi * m / f.span, ph.data());
+    std::complex<double> c = 0;
+    for (std::size_t k = 0; k < n; ++k) c += r[k] * std::conj(ph[k]);
+    c /= static_cast<double>(n);
+    power += std::norm(c);
+    ++count;
+  }
+  return std::sqrt(0.5 * power / count);
+}
+
 SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental>& own,
                          const std::vector<Fundamental>& others, const ProperOptions& opt,
                          AnalysisWorkspace& ws) {
@@ -81,6 +105,8 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   // The whole span's covariance, scaled by its residual.
   const std::vector<TermSpread> spread =
       K > 0 ? fit_covariance(full, fit_weights(full, opt.analysis, ws), terms, ws.fit) : std::vector<TermSpread>{};
+  const double free_band =
+      K > 0 && free >= 0 ? band_spread(full, ws.fit.residual, terms[static_cast<std::size_t>(free)].omega, ph) : nan;
 
   // Running windows with the whole span's term list: every term keeps its
   // frequency but the free one's; a term within the window's resolution
@@ -88,6 +114,7 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   // cannot part them), the others' amplitudes are fitted.
   std::vector<std::vector<double>> w_arcsec(K), w_amp(K);
   std::vector<double> w_modulus;
+  double first_modulus = nan, last_modulus = nan;  // of the first and the last window
   const double width = opt.window_fraction * full.span;
   for (int w = 0; w < opt.windows && K > 0; ++w) {
     const double start = sig.t[0] + (opt.windows > 1 ? (full.span - width) * w / (opt.windows - 1) : 0.0);
@@ -146,7 +173,11 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
       w_arcsec[j].push_back(local[j].omega * to_arcsec);
       w_amp[j].push_back(std::abs(local[j].amplitude));
     }
-    if (free >= 0) w_modulus.push_back(mean_free_modulus(frame, window_z, local, forced, ph));
+    if (free >= 0) {
+      w_modulus.push_back(mean_free_modulus(frame, window_z, local, forced, ph));
+      if (w == 0) first_modulus = w_modulus.back();
+      if (w == opt.windows - 1) last_modulus = w_modulus.back();
+    }
   }
 
   out.terms.resize(K);
@@ -175,7 +206,22 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
   if (out.free >= 0) {
     const FoundTerm& f = out.terms[static_cast<std::size_t>(out.free)];
     out.proper_amplitude = free_modulus;
-    out.sigma_proper = opt.amplitude_factor * larger(sample_deviation(w_modulus), spread[static_cast<std::size_t>(out.free)].amplitude);
+    // The mean modulus is a time mean: its error falls as 1/T when what
+    // moves it is a slow quasi-periodic modulation, so the windows' spread
+    // is scaled by their share of the span. The whole span's mean is that of
+    // its two halves, so it differs from either by half their difference;
+    // that sets a floor, the windows' spread covering halves that agree by
+    // chance. The fit's covariance (the free line's, its residual taken as
+    // white noise) enters only when the residual around the free line is
+    // that of white noise: where it is several times more, that power is the
+    // free oscillation's own modulation, which the mean modulus includes.
+    const double halves = opt.windows > 1 && opt.window_fraction == 0.5
+                              ? 0.5 * std::abs(first_modulus - last_modulus)
+                              : nan;
+    const double cov = spread[static_cast<std::size_t>(out.free)].amplitude;
+    const double white = free_band <= opt.white_band * cov ? opt.amplitude_factor * cov : nan;
+    out.sigma_proper =
+        larger(opt.proper_factor * larger(opt.window_fraction * sample_deviation(w_modulus), halves), white);
     if (std::abs(free_modulus - f.amplitude) > opt.modulation_share * f.amplitude) out.flag |= flag_modulated;
   }
   return out;

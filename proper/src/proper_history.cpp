@@ -36,12 +36,15 @@ void ProperHistory::add_epoch(double t) {
 }
 
 void ProperHistory::store(std::int32_t object, const orbit_history::ElementSet& el) {
+  store_at(object, static_cast<std::int32_t>(time.size() - 1), el);
+}
+
+void ProperHistory::store_at(std::int32_t object, std::int32_t epoch, const orbit_history::ElementSet& el) {
   const std::int32_t r = row_of_object_.row_of(object);
   if (r == spectral::RowIndex::no_row) {
     ++skipped_records;
     return;
   }
-  const auto epoch = static_cast<std::int32_t>(time.size() - 1);
   const auto [kv, hv] = orbit_history::ecc_vector(el.e, el.node, el.argper);
   const auto [qv, pv] = orbit_history::inc_vector(el.i, el.node);
   k.store(r, epoch, kv);

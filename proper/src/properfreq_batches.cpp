@@ -1,13 +1,16 @@
 #include "properfreq_batches.hpp"
 
-#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "proper/analyse_objects.hpp"
 #include "proper/proper_history.hpp"
+#include "proper_bytes.hpp"
+#include "properfreq_tables.hpp"
+#include "spectral/process_share.hpp"
 #include "spectral/batched_history.hpp"
 
 namespace proper {
@@ -19,8 +22,6 @@ constexpr spectral::RowCost proper_row_cost{5, 8};
 // What a whole loading takes per record, for the decision: five values and
 // a little more.
 constexpr double bytes_per_record = 42;
-// A result kept until the tables are written: the record and its terms.
-constexpr std::uint64_t result_bytes = 2560;
 
 // Each thread's workspace for signals of `epochs` samples (the transforms,
 // the windows' fits), measured with 5100 epochs.
@@ -38,6 +39,10 @@ class ProperReplay final : public spectral::RecordSink {
   void store(std::int32_t object, const double* values) override {
     part_.store(object, spectral::elements_from(values));
   }
+  bool stores_at_epochs() const override { return true; }
+  void store_at(std::int32_t object, std::int32_t epoch, const double* values) override {
+    part_.store_at(object, epoch, spectral::elements_from(values));
+  }
 
  private:
   ProperHistory& part_;
@@ -45,46 +50,59 @@ class ProperReplay final : public spectral::RecordSink {
 
 }  // namespace
 
-bool properfreq_needs_batches(std::uint64_t budget, int threads) {
+bool properfreq_needs_batches(std::uint64_t budget, int threads, const spectral::ProcessLink* link) {
+  if (link != nullptr && link->share.parts > 1) return true;  // each process's part goes by batches
   if (budget == 0) return false;
   return spectral::needs_batches(budget, spectral::estimated_table_bytes(bytes_per_record),
                                  workspace_bytes(5100, threads));
 }
 
-BatchedResults analyse_in_batches(text_layer::TextLayer& io, std::uint64_t budget, const ProperOptions& options,
-                                  int threads, const RunProgress& progress) {
+void run_properfreq_in_batches(text_layer::TextLayer& io, std::uint64_t budget, const ProperOptions& options,
+                               int threads, const RunProgress& progress, const spectral::ProcessLink* link) {
+  const spectral::RowShare share = link != nullptr ? link->share : spectral::RowShare{};
   const spectral::BatchMemory memory = spectral::BatchMemory::share(budget);
-  spectral::SpilledHistory spilled(6, memory);
+  spectral::SpilledHistory spilled(6, memory, share);
   {
     ProperHistory probe;
     spectral::spill_element_history(io, probe, spilled);
   }
-  const std::size_t rows = spilled.object_of_row().size();
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
                                            threads > 0 ? threads : omp_get_max_threads());
-  const std::uint64_t besides = workspace_bytes(epochs, team) + result_bytes * rows;
-  const std::vector<spectral::RowBatch> batches = spilled.plan(memory.tables(budget, besides), proper_row_cost);
+  spectral::BatchPlanner planner(spilled, budget, memory.tables(budget, workspace_bytes(epochs, team)),
+                                 proper_row_cost);
 
-  BatchedResults out;
-  out.skipped_records = spilled.skipped_records();
-  out.results.reserve(rows);
-  if (progress.counting) progress.counting(static_cast<long>(rows));
+  const bool writer = share.part == 0;
+  if (writer) open_properfreq_tables(io, options.fundamentals);
+  std::string sent;  // a later process's results, for the first
+  if (progress.counting) progress.counting(static_cast<long>(spilled.object_of_row().size()));
   long before = 0;
-  for (const spectral::RowBatch& batch : batches) {
+  for (spectral::RowBatch batch; planner.next(batch);) {
+    std::vector<ProperElements> results;
     {
       ProperHistory part;
       ProperReplay replay(part);
-      spilled.replay(batch, replay);
-      std::vector<ProperElements> results = analyse_objects(part, options, team, [&](long done) {
+      spilled.replay(batch, replay, team);
+      results = analyse_objects(part, options, team, [&](long done) {
         if (progress.finished) progress.finished(before + done);
       });
-      std::move(results.begin(), results.end(), std::back_inserter(out.results));
+      planner.measure();
+    }
+    if (writer) {
+      write_properfreq_rows(io, results, options.fundamentals);
+    } else {
+      for (const ProperElements& p : results) append_elements(sent, p);
     }
     before += batch.count;
-    ::malloc_trim(0);  // the batch's tables back to the system
   }
-  return out;
+  if (!writer) {
+    link->send_to_first(sent);
+    return;
+  }
+  for (int part = 1; part < share.parts; ++part)
+    write_properfreq_rows(io, elements_from(link->receive_from(part)), options.fundamentals);
+  close_properfreq_tables(io);
+  spectral::note_skipped_records(io, properfreq_name, spilled.skipped_records());
 }
 
 }  // namespace proper

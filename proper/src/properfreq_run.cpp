@@ -13,10 +13,8 @@ void run_properfreq(text_layer::TextLayer& io, const ProperfreqSettings& setting
   ProperOptions options = settings.options;
   if (settings.fundamentals_file) options.fundamentals = read_fundamentals_file(*settings.fundamentals_file);
 
-  if (properfreq_needs_batches(settings.memory, settings.threads)) {
-    const BatchedResults batched = analyse_in_batches(io, settings.memory, options, settings.threads, progress);
-    write_properfreq_tables(io, batched.results, options.fundamentals);
-    spectral::note_skipped_records(io, properfreq_name, batched.skipped_records);
+  if (properfreq_needs_batches(settings.memory, settings.threads, settings.link)) {
+    run_properfreq_in_batches(io, settings.memory, options, settings.threads, progress, settings.link);
     return;
   }
 

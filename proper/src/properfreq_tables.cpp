@@ -40,9 +40,7 @@ std::size_t longest_label(const FundamentalTable& t) {
 
 }  // namespace
 
-void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
-                             const FundamentalTable& table) {
-  using text_layer::FieldFormat;
+void open_properfreq_tables(text_layer::TextLayer& io, const FundamentalTable& table) {
   io.open_append(table_unit, "properfreq.sal");
   const std::size_t label_width = longest_label(table) + 1;
   write_line(io, table_unit,
@@ -76,7 +74,12 @@ void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<Proper
                             {"sigma_f(\"/yr)", 16},
                             {"sigma_amp", 12},
                             {"name", label_width}}));
+}
 
+void write_properfreq_rows(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
+                           const FundamentalTable& table) {
+  using text_layer::FieldFormat;
+  const std::size_t label_width = longest_label(table) + 1;
   static const FieldFormat row =
       FieldFormat::parse("(I12,F12.6,F12.8,F12.6,F15.6,F15.6,E12.4,E12.4,E12.4,E12.4,I4,I7,I5)");
   const FieldFormat term = FieldFormat::parse("(I12,A7,I5,F14.6,E18.10,E18.10,F12.6,E16.4,E12.4,A" +
@@ -95,8 +98,18 @@ void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<Proper
       }
     }
   }
+}
+
+void close_properfreq_tables(text_layer::TextLayer& io) {
   io.close_unit(terms_unit);
   io.close_unit(table_unit);
+}
+
+void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
+                             const FundamentalTable& table) {
+  open_properfreq_tables(io, table);
+  write_properfreq_rows(io, results, table);
+  close_properfreq_tables(io);
 }
 
 }  // namespace proper

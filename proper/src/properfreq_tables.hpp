@@ -14,4 +14,12 @@ namespace proper {
 void write_properfreq_tables(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
                              const FundamentalTable& table);
 
+// The same in three steps, for results that come batch by batch: the files
+// opened with their header lines, the results of each batch in turn, the
+// files closed.
+void open_properfreq_tables(text_layer::TextLayer& io, const FundamentalTable& table);
+void write_properfreq_rows(text_layer::TextLayer& io, const std::vector<ProperElements>& results,
+                           const FundamentalTable& table);
+void close_properfreq_tables(text_layer::TextLayer& io);
+
 }  // namespace proper

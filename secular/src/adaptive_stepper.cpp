@@ -100,7 +100,7 @@ class AdaptiveStepper final : public DriftStepper {
     planets_.place(t, samples_);
     const PlanetRings rings = planets_.rings();
     last_ = exact_slopes_
-                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, rings, samples_)
+                ? evaluate_nonsingular_exact(a_, y, central_mass_, drift_days_per_unit, rings, samples_, team_)
                 : evaluate_nonsingular(a_, y, central_mass_, drift_days_per_unit, rings, samples_, context_, &team_);
     last_y_ = y;
     last_t_ = t;

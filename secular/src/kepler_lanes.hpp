@@ -4,13 +4,10 @@
 //
 // The substitution E <- M + e sin E spends nearly all its time in the sine.
 // Its result is only the scalar loop's if every sine is the library's bit
-// for bit, so the lanes carry the library's own algorithm, operation by
-// operation: glibc's sine in the form it runs on processors with AVX2 and
-// FMA (the same table, constants, range reduction and fused operations).
-// Tests hold the lanes to the library on tens of millions of arguments, and
-// at first use a check against the library decides whether the lanes run at
-// all, so a different C library falls back to the scalar loop instead of
-// changing a bit.
+// for bit, so the lanes take the shared library lanes' sine (lanes/), which
+// carries the library's own algorithm operation by operation; that sine's
+// check at first use decides whether these lanes run at all, and its tests
+// hold it to the library on tens of millions of arguments.
 //
 // Like the ring kernels, the code lives in its own file compiled for its
 // instruction set, takes plain pointers, uses nothing of the standard
@@ -19,11 +16,6 @@
 #pragma once
 
 namespace secular::kepler_lanes {
-
-// out[k] = sin(x[k]) for k < n, the library's bits for every finite x with
-// |x| below 105414350 (the library's last reduction by three parts of
-// pi/2); other arguments go to the library itself.
-void library_sine_avx2(const double* x, double* out, int n);
 
 // The substitution E <- M + e sin E for the samples M[k], k < n, with E[k]
 // holding each starting value on entry: repeated while successive values

@@ -1,10 +1,11 @@
-// The sine of these lanes reproduces the C library's, operation by
-// operation: the GNU C Library 2.36, sysdeps/ieee754/dbl-64/s_sin.c as built
-// for processors with AVX2 and FMA, with its table (sincostab.c, in
-// library_sine_table.inc) and constants (usncs.h). IBM Accurate Mathematical
-// Library, written by International Business Machines Corp.; Copyright (C)
-// 2001-2022 Free Software Foundation, Inc. Licensed under the GNU Lesser
-// General Public License, version 2.1 or later (LGPL-2.1-or-later); see NOTICE.
+// The sine of these lanes (the shared lanes' any_sine4) reproduces the C
+// library's, operation by operation: the GNU C Library 2.36,
+// sysdeps/ieee754/dbl-64/s_sin.c as built for processors with AVX2 and FMA,
+// with its table (sincostab.c, in lanes/library_sine_table.inc) and
+// constants (usncs.h). IBM Accurate Mathematical Library, written by
+// International Business Machines Corp.; Copyright (C) 2001-2022 Free
+// Software Foundation, Inc. Licensed under the GNU Lesser General Public
+// License, version 2.1 or later (LGPL-2.1-or-later); see NOTICE.
 // Compiled with -mavx2 -mfma; called only where the processor has both.
 #include <immintrin.h>
 
@@ -18,17 +19,6 @@ namespace secular::kepler_lanes {
 
 // The library's sine in four lanes (shared with the line search's fits).
 using lanes::avx2::any_sine4;
-
-void library_sine_avx2(const double* x, double* out, int n) {
-  int k = 0;
-  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(out + k, any_sine4(_mm256_loadu_pd(x + k)));
-  if (k < n) {
-    alignas(32) double lane[4] = {0.0, 0.0, 0.0, 0.0}, value[4];
-    for (int q = 0; k + q < n; ++q) lane[q] = x[k + q];
-    _mm256_store_pd(value, any_sine4(_mm256_load_pd(lane)));
-    for (int q = 0; k + q < n; ++q) out[k + q] = value[q];
-  }
-}
 
 namespace {
 

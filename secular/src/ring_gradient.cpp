@@ -8,6 +8,7 @@
 #include "ring_gradient_kernels.hpp"
 #include "secular/disturbing_function.hpp"
 #include "secular/secular_constants.hpp"
+#include "secular/step_team.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,6 +119,11 @@ Kernel kernel_for(SumPath path) {
 }  // namespace
 
 void ring_with_derivatives(double a, const NonsingularState& state, int ns, RingDerivatives& ring) {
+  ring_with_derivatives_part(a, state, ns, 0, ns, ring);
+}
+
+void ring_with_derivatives_part(double a, const NonsingularState& state, int ns, int j_begin, int j_end,
+                                RingDerivatives& ring) {
   const auto [k, h, q, p] = state;
   const double e = std::hypot(k, h);
   const double P = e == 0.0 ? 0.0 : std::atan2(h, k);
@@ -125,7 +131,7 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
   const double beta = 1.0 / (1.0 + eta);
   const double beta_k = beta * beta * k / eta, beta_h = beta * beta * h / eta;
   const double c = std::sqrt(1.0 - (q * q + p * p));  // cos(i/2)
-  for (int j = 0; j < ns; ++j) {
+  for (int j = j_begin; j < j_end; ++j) {
     const double lambda = (static_cast<double>(j + 1) / ns) * two_pi;
     double M = std::fmod(lambda - P, two_pi);
     if (M < 0.0) M += two_pi;
@@ -165,28 +171,32 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
   }
 }
 
-NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
-                                                    double days_per_unit, const PlanetRings& planets,
-                                                    const OrbitSamples& samples, int threads, SumPath path) {
+namespace {
+
+NonsingularEvaluation exact_evaluation(double a, const NonsingularState& y, double central_mass,
+                                       double days_per_unit, const PlanetRings& planets,
+                                       const OrbitSamples& samples, int threads, SumPath path,
+                                       StepTeam* team) {
   const int ns = planets.ns, np = planets.np;
   // Kept between calls: nothing is allocated once the first has been made.
   thread_local RingDerivatives ring;
   thread_local std::vector<double> per_sample;  // [p][v][j]: s0, then the four gradient terms
   thread_local std::vector<int> closest;        // [j]: planet + 1 of the last close pair, or 0
-  ring_with_derivatives(a, y, ns, ring);
   const Kernel kernel = kernel_for(path);
   const std::size_t stride = static_cast<std::size_t>(ns);
   per_sample.assign(stride * np * 5, 0.0);
   closest.assign(ns, 0);
   const int groups = (ns + kernel.width - 1) / kernel.width;
   const bool watch = planets.hill_radius != nullptr;
-  const RingDerivatives& r = ring;
+  RingDerivatives& r = ring;
   double* out = per_sample.data();
   int* flag = closest.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-  for (int g = 0; g < groups; ++g) {
+  // One group of body samples, sampled by the thread that sums it, against
+  // every planet; groups write apart.
+  auto group = [&](int g) {
     const int j0 = kernel.width * g;
     const int lanes = ns - j0 < kernel.width ? ns - j0 : kernel.width;
+    ring_with_derivatives_part(a, y, ns, j0, j0 + lanes, r);
     for (int pl = 0; pl < np; ++pl) {
       const int slot = first_planet_slot + pl;
       const double radius = watch ? planets.hill_radius[pl] : 0.0;
@@ -208,13 +218,21 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
       }
       for (int lane = 0; lane < lanes; ++lane) {
         const int j = j0 + lane;
-        // The gradient term of this sample, written over gx: -(G . dr/dy) for y = k, h, q, p.
+        // Rows 1-4 of the planet's block take this sample's four gradient
+        // terms -(G . dr/dy), y = k, h, q, p, in place of the kernel's G
+        // (rows 1-3), which is read first.
         const double Gx = gx[lane], Gy = gy[lane], Gz = gz[lane];
         for (int v = 0; v < 4; ++v)
           o[(1 + v) * stride + j] = -(Gx * r.dx[v][j] + Gy * r.dy[v][j] + Gz * r.dz[v][j]);
         if (watch && ((close >> lane) & 1u)) flag[j] = pl + 1;
       }
     }
+  };
+  if (team != nullptr) {
+    team->run(groups, group);
+  } else {
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int g = 0; g < groups; ++g) group(g);
   }
   // Sums in the order of the body samples, then over the planets in input order.
   NonsingularEvaluation result;
@@ -235,11 +253,26 @@ NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularS
   return result;
 }
 
+}  // namespace
+
+NonsingularEvaluation evaluate_nonsingular_exact_on(double a, const NonsingularState& y, double central_mass,
+                                                    double days_per_unit, const PlanetRings& planets,
+                                                    const OrbitSamples& samples, int threads, SumPath path) {
+  return exact_evaluation(a, y, central_mass, days_per_unit, planets, samples, threads, path, nullptr);
+}
+
 NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples) {
   return evaluate_nonsingular_exact_on(a, y, central_mass, days_per_unit, planets, samples,
                                        default_sum_threads(), chosen_sum_path());
+}
+
+NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
+                                                 double days_per_unit, const PlanetRings& planets,
+                                                 const OrbitSamples& samples, StepTeam& team) {
+  return exact_evaluation(a, y, central_mass, days_per_unit, planets, samples, team.threads(),
+                          chosen_sum_path(), &team);
 }
 
 }  // namespace secular

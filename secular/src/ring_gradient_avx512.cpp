@@ -3,7 +3,9 @@
 // and called only on processors that have AVX-512F.
 // GCC 12 takes the deliberately undefined pass-through operand of the
 // square root intrinsic for an uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include "ring_gradient_kernels.hpp"

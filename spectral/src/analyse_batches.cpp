@@ -1,7 +1,5 @@
 #include "spectral/analyse_batches.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 #include "spectral/analyse_rows.hpp"
@@ -17,6 +15,11 @@ class SeriesReplay final : public RecordSink {
   void set_objects(std::vector<std::int32_t> objects) override { part_.set_objects(std::move(objects)); }
   void add_epoch(double t) override { part_.add_epoch(t); }
   void store(std::int32_t object, const double* values) override { part_.store(object, values[0]); }
+  bool stores_at_epochs() const override { return true; }
+  void store_at(std::int32_t object, std::int32_t epoch, const double* values) override {
+    std::int64_t skipped = 0;  // every record set aside is of a row
+    part_.store_at(object, epoch, values[0], skipped);
+  }
 
  private:
   SeriesHistory& part_;
@@ -25,25 +28,23 @@ class SeriesReplay final : public RecordSink {
 }  // namespace
 
 std::uint64_t line_search_workspace_bytes(std::int64_t epochs, int threads) {
-  // The series, its weights, times and CCE, the screen's transforms: some
-  // 2.3 MB per thread measured with 5100 epochs, about 64 doubles a sample.
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 512 *
+  // The series, its weights, times and CCE, the screen's transforms: 2 to
+  // 5 MB per thread measured with 5100 epochs (eccpeaks' series the less,
+  // incpeaks' the more), at most about 128 doubles a sample.
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(epochs, 1)) * 1024 *
          static_cast<std::uint64_t>(std::max(threads, 1));
 }
 
-void analyse_batches(const SpilledHistory& spilled, const std::vector<RowBatch>& batches, int threads,
+void analyse_batches(const SpilledHistory& spilled, BatchPlanner& planner, int threads,
                      const BatchOutput& output) {
-  for (const RowBatch& batch : batches) {
-    {
-      SeriesHistory part;
-      SeriesReplay replay(part);
-      spilled.replay(batch, replay);
-      ::malloc_trim(0);  // the buffers of the temporary file's reading
-      analyse_rows(part, threads, {[&](std::int32_t row) { output.start(part, row); }, output.finish});
-    }
-    // The batch's table back to the system, not kept in the arenas of the
-    // threads that freed it.
-    ::malloc_trim(0);
+  // A batch's table takes the memory the one before freed: the same sizes
+  // of chunks, from the same arenas.
+  for (RowBatch batch; planner.next(batch);) {
+    SeriesHistory part;
+    SeriesReplay replay(part);
+    spilled.replay(batch, replay, threads);
+    analyse_rows(part, threads, {[&](std::int32_t row) { output.start(part, row); }, output.finish});
+    planner.measure();
   }
 }
 

@@ -98,19 +98,6 @@ class ToSeriesHistory final : public orbit_history::EpochSink {
   std::vector<Skipped> skipped_;
 };
 
-// One component per record into a SeriesSink, computed with the numbers.
-class ToSeriesSink final : public orbit_history::EpochSink {
- public:
-  explicit ToSeriesSink(SeriesSink& sink) : sink_(sink) {}
-  void epoch(const orbit_history::EpochBlock& block) override { sink_.add_epoch(block.t); }
-  void record(const orbit_history::ObjectElements& record, double value) override {
-    sink_.store(record.number, value);
-  }
-
- private:
-  SeriesSink& sink_;
-};
-
 }  // namespace
 
 void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads) {
@@ -136,11 +123,10 @@ void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& h
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesSink& sink, int threads) {
   RunRecords r;
   sink.set_objects(first_epoch_objects(io, r));
-  ToSeriesSink to(sink);
   orbit_history::EpochReading how;
   how.threads = threads;
   how.derive = value;
-  every_epoch(io, r, to, how);
+  every_epoch(io, r, sink, how);
 }
 
 void note_skipped_records(text_layer::TextLayer& io, std::string_view tool, std::int64_t skipped) {

@@ -86,10 +86,10 @@ void RecordSpill::add(int bucket, std::int32_t epoch, std::int32_t row, const do
 
 void RecordSpill::write_out(Bucket& b) {
   if (b.used == 0) return;
-  if (!write_all(fd_, reinterpret_cast<const char*>(b.buffer.get()), b.used, file_end_))
+  const std::uint64_t at = file_end_.fetch_add(b.used, std::memory_order_relaxed);
+  if (!write_all(fd_, reinterpret_cast<const char*>(b.buffer.get()), b.used, at))
     fail("cannot write the temporary file in", errno);
-  b.segments.push_back({file_end_, static_cast<std::uint32_t>(b.used)});
-  file_end_ += b.used;
+  b.segments.push_back({at, static_cast<std::uint32_t>(b.used)});
   b.used = 0;
 }
 

@@ -1,11 +1,14 @@
 #include "solar_system_start.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace nbody {
 
 namespace {
 
+// The giants' state vectors are of 1994 Sep 5.0 (JD 2449600.5).
+constexpr double planets_epoch_jd = 2449600.5;
 constexpr double obliquity = 23.4392911 * 3.141592653589793 / 180.0;
 
 // Equatorial AU and AU/day to ecliptic AU and AU/yr.
@@ -31,20 +34,53 @@ SolarSystemStart solar_system_start() {
       planet(4008, "Neptune", 0.0000517759138449, {11.4707666, -25.7294829, -10.8169456},
              {0.00288930, 0.00114527, 0.00039677}),
   };
-  // a, e, i, node, argper, M.
-  s.asteroids = {
-      {1, "Ceres", 0, {2.769289292143484, 0.07687465013145245, 10.59127767086216, 80.3011901917491,
-                       73.80896808746482, 130.3159688200986}, {}},
-      {2, "Pallas", 0, {2.7730, 0.2299, 34.836, 173.080, 310.05, 96.15}, {}},
-      {3, "Juno", 0, {2.6682, 0.2570, 12.991, 169.85, 248.41, 33.08}, {}},
-      {4, "Vesta", 0, {2.3615, 0.08874, 7.1417, 103.81, 150.73, 95.86}, {}},
-      {5, "Astraea", 0, {2.5738, 0.1911, 5.3679, 141.57, 358.92, 203.63}, {}},
-      {6, "Hebe", 0, {2.4250, 0.2029, 14.737, 138.64, 239.80, 250.91}, {}},
-      {7, "Iris", 0, {2.3864, 0.2297, 5.5187, 259.53, 145.36, 130.96}, {}},
-      {8, "Flora", 0, {2.2016, 0.1566, 5.8879, 110.87, 285.41, 100.25}, {}},
-      {10, "Hygiea", 0, {3.1416, 0.1115, 3.8316, 283.20, 312.32, 90.15}, {}},
-      {15, "Eunomia", 0, {2.6436, 0.1866, 11.753, 292.97, 98.52, 200.61}, {}},
+  // Published osculating elements (heliocentric, ecliptic and equinox of
+  // J2000) at each one's own epoch (JD): a, e, i, node, argper, M.
+  // (1), (2): JPL Horizons to the digits printed. The others: JPL's small-body
+  // database as its Wikipedia infoboxes quote it; where those give a, q and Q
+  // in Gm only ((6), (7)), a = a/AU and e = (Q - q)/(Q + q).
+  // M is carried to the planets' epoch with the two-body mean motion.
+  constexpr double gm_per_au = 149.5978707;
+  const auto from_gm = [&](double a, double q, double big_q) {
+    return std::pair<double, double>{a / gm_per_au, (big_q - q) / (big_q + q)};
   };
+  const auto [hebe_a, hebe_e] = from_gm(362.851, 289.705, 435.996);
+  const auto [iris_a, iris_e] = from_gm(357.019, 274.729, 439.310);
+  struct Published {
+    std::int32_t number;
+    const char* name;
+    double epoch_jd;
+    Elements at_epoch;
+  };
+  const Published published[] = {
+      {1, "Ceres", 2458849.5,  // Horizons, 2020 Jan 1.0
+       {2.769289292143484, 0.07687465013145245, 10.59127767086216, 80.3011901917491,
+        73.80896808746482, 130.3159688200986}},
+      {2, "Pallas", 2449860.5,  // Horizons, 1995 May 23.0
+       {2.771340476505324, 0.2338718245610453, 34.8067960750926, 173.299720872062,
+        309.6980700058111, 354.0740855566733}},
+      {3, "Juno", 2457000.5, {2.67070, 0.25545, 12.9817, 169.8712, 248.4100, 33.077}},
+      {4, "Vesta", 2454200.5,
+       {2.361956, 0.089366, 7.133798, 103.918380, 150.180148, 341.592016}},
+      {5, "Astraea", 2458200.5, {2.5735, 0.1914, 5.3677, 141.58, 358.75, 186.83}},
+      {6, "Hebe", 2453700.5, {hebe_a, hebe_e, 14.751, 138.752, 239.492, 247.947}},
+      {7, "Iris", 2453200.5, {iris_a, iris_e, 5.523, 259.766, 145.406, 135.770}},
+      {8, "Flora", 2455800.5,
+       {2.20104919, 0.1564762, 5.88786, 110.9353, 285.1842, 70.05917}},
+      {10, "Hygiea", 2458600.5, {3.1415, 0.1125, 3.8316, 283.20, 312.32, 152.18}},
+      {15, "Eunomia", 2455800.5,
+       {2.644071571, 0.1886021, 11.73526, 293.2197, 97.67313, 2.1397}},
+  };
+  const double gm0 = gm_sun * s.central_mass;
+  for (const Published& p : published) {
+    Body b{p.number, p.name, 0, p.at_epoch, {}};
+    const double years_back = (p.epoch_jd - planets_epoch_jd) / days_per_year;
+    const double n_deg = std::sqrt(gm0 / (p.at_epoch.a * p.at_epoch.a * p.at_epoch.a)) * 180.0 /
+                         3.141592653589793;
+    b.elements.mean_anomaly = std::fmod(p.at_epoch.mean_anomaly - n_deg * years_back, 360.0);
+    if (b.elements.mean_anomaly < 0) b.elements.mean_anomaly += 360.0;
+    s.asteroids.push_back(b);
+  }
   return s;
 }
 

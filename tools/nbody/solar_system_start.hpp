@@ -39,11 +39,12 @@ struct SolarSystemStart {
 // as Standish's J2000 table) will not do: their velocities miss the
 // short-period perturbations, which shifts Saturn's mean semimajor axis by
 // 0.03 AU and, through the great inequality, g6 by 2 "/yr.
-// Asteroids: osculating elements of JPL's small-body database (Horizons),
-// (1) Ceres at 2020 Jan 1 to the digits published, the others rounded to
-// four or five figures from the same source near 2020; they are taken as
-// values of the planets' epoch, so their mean anomalies relative to the planets are off by
-// some 25 years of motion, which matters only for resonant bodies.
+// Asteroids: published osculating elements of JPL (Horizons for (1) and
+// (2), the small-body database as its Wikipedia infoboxes quote it for the
+// others), each at its own epoch between 1995 and 2020; the mean anomaly is
+// carried to the planets' epoch by the two-body mean motion, the other
+// elements are used as published (their secular drift over those years
+// shifts only the phases of the free terms).
 // Planets are numbered 4005 to 4008 (Jupiter to Neptune).
 SolarSystemStart solar_system_start();
 

@@ -63,12 +63,19 @@ class _Lines:
     def error(self, number, message):
         return SuiteFileError(self.path, number, message)
 
-    def field(self, number, text, name):
-        """One fixed-column real: asterisks are a value that did not fit."""
+    def _overflowed(self, number, text, name):
+        """Whether a fixed-column field is asterisks, a value that did not fit
+        (counted, and the first one noted)."""
         if text and set(text.strip()) == {"*"}:
             self.overflows += 1
             if self.first_overflow is None:
                 self.first_overflow = (number, name)
+            return True
+        return False
+
+    def field(self, number, text, name):
+        """One fixed-column real: asterisks are a value that did not fit."""
+        if self._overflowed(number, text, name):
             return math.nan
         value = _real(text)
         if value is None:
@@ -76,10 +83,7 @@ class _Lines:
         return value
 
     def integer_field(self, number, text, name):
-        if text and set(text.strip()) == {"*"}:
-            self.overflows += 1
-            if self.first_overflow is None:
-                self.first_overflow = (number, name)
+        if self._overflowed(number, text, name):
             return -1
         t = text.strip()
         if not _INTEGER.fullmatch(t):

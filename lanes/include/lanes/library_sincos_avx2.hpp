@@ -206,17 +206,12 @@ inline __m256d quadrant_sign(__m256i n) {
   return _mm256_blendv_pd(r, x, _mm256_castsi256_pd(tiny));
 }
 
-// Four cosines (the library's cos); every lane finite with |x| below
-// 105414350.
-[[gnu::always_inline]] inline __m256d cosine4(__m256d x) {
-  const Branches b = branches_of(x);
-  const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(tiny_cosine_bits), b.bits);
-  const Reduction red = reduce(x);
-  // x and 0 next to zero; for the cofunction y = pi/2 - |x| and the low
-  // part of pi/2 added as a pair; the reduced pair beyond.
+// The kernels at the argument the library's cos and sincos give them: x
+// and 0 next to zero; for the cofunction y = pi/2 - |x| and the low part of
+// pi/2 added as a pair; the reduced pair beyond.
+[[gnu::always_inline]] inline Kernel cosine_kernel(__m256d x, const Branches& b, const Reduction& red) {
   const __m256d near_d = _mm256_castsi256_pd(b.near);
   const __m256d cof_d = _mm256_castsi256_pd(b.cofunction);
-  const __m256d red_d = _mm256_castsi256_pd(b.reduced);
   const __m256d y = _mm256_sub_pd(splat(hp0), b.ax);
   const __m256d ya = _mm256_add_pd(y, splat(hp1));
   const __m256d yda = _mm256_add_pd(_mm256_sub_pd(y, ya), splat(hp1));
@@ -224,10 +219,21 @@ inline __m256d quadrant_sign(__m256i n) {
   a = _mm256_blendv_pd(a, x, near_d);
   __m256d da = _mm256_blendv_pd(red.da, yda, cof_d);
   da = _mm256_blendv_pd(da, _mm256_setzero_pd(), near_d);
+  return kernel(a, da);
+}
+
+// Four cosines (the library's cos); every lane finite with |x| below
+// 105414350.
+[[gnu::always_inline]] inline __m256d cosine4(__m256d x) {
+  const Branches b = branches_of(x);
+  const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(tiny_cosine_bits), b.bits);
+  const Reduction red = reduce(x);
+  const __m256d near_d = _mm256_castsi256_pd(b.near);
+  const __m256d red_d = _mm256_castsi256_pd(b.reduced);
   // Quadrant n + 1: the cosine kernel where n is even.
   const __m256d odd = odd_quadrant(red.n);
   const __m256d use_cos = _mm256_or_pd(near_d, _mm256_andnot_pd(odd, red_d));
-  const Kernel k = kernel(a, da);
+  const Kernel k = cosine_kernel(x, b, red);
   __m256d r = _mm256_blendv_pd(k.sine, k.cosine, use_cos);
   // (n + 1) & 2 turns the sign: quadrants 1 and 2.
   const __m256i n1 = _mm256_add_epi64(red.n, _mm256_set1_epi64x(1));
@@ -243,17 +249,9 @@ inline __m256d quadrant_sign(__m256i n) {
   const Branches b = branches_of(x);
   const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(tiny_cosine_bits), b.bits);
   const Reduction red = reduce(x);
-  const __m256d near_d = _mm256_castsi256_pd(b.near);
   const __m256d cof_d = _mm256_castsi256_pd(b.cofunction);
   const __m256d red_d = _mm256_castsi256_pd(b.reduced);
-  const __m256d y = _mm256_sub_pd(splat(hp0), b.ax);
-  const __m256d ya = _mm256_add_pd(y, splat(hp1));
-  const __m256d yda = _mm256_add_pd(_mm256_sub_pd(y, ya), splat(hp1));
-  __m256d a = _mm256_blendv_pd(red.a, ya, cof_d);
-  a = _mm256_blendv_pd(a, x, near_d);
-  __m256d da = _mm256_blendv_pd(red.da, yda, cof_d);
-  da = _mm256_blendv_pd(da, _mm256_setzero_pd(), near_d);
-  const Kernel k = kernel(a, da);
+  const Kernel k = cosine_kernel(x, b, red);
   // The sine takes the cosine kernel for the cofunction and odd quadrants,
   // the cosine the sine kernel there.
   const __m256d swap = _mm256_or_pd(cof_d, _mm256_and_pd(red_d, odd_quadrant(red.n)));
@@ -283,29 +281,23 @@ inline __m256d inside_only(__m256d x, int outside) {
   return _mm256_andnot_pd(_mm256_castsi256_pd(drop), x);
 }
 
-// The sine of four lanes, any argument: lanes outside the range go to the
-// library one by one.
-[[gnu::always_inline]] inline __m256d any_sine4(__m256d x) {
+// `four` (sine4 or cosine4) of four lanes, any argument: lanes outside the
+// range go to `library` (its sin or cos) one by one.
+template <__m256d (*four)(__m256d), double (*library)(double)>
+[[gnu::always_inline]] inline __m256d any4(__m256d x) {
   const int outside = outside_lanes(x);
-  if (outside == 0) return sine4(x);
+  if (outside == 0) return four(x);
   alignas(32) double lane[4], value[4];
   _mm256_store_pd(lane, x);
-  _mm256_store_pd(value, sine4(inside_only(x, outside)));
+  _mm256_store_pd(value, four(inside_only(x, outside)));
   for (int q = 0; q < 4; ++q)
-    if (outside & (1 << q)) value[q] = std::sin(lane[q]);
+    if (outside & (1 << q)) value[q] = library(lane[q]);
   return _mm256_load_pd(value);
 }
 
-[[gnu::always_inline]] inline __m256d any_cosine4(__m256d x) {
-  const int outside = outside_lanes(x);
-  if (outside == 0) return cosine4(x);
-  alignas(32) double lane[4], value[4];
-  _mm256_store_pd(lane, x);
-  _mm256_store_pd(value, cosine4(inside_only(x, outside)));
-  for (int q = 0; q < 4; ++q)
-    if (outside & (1 << q)) value[q] = std::cos(lane[q]);
-  return _mm256_load_pd(value);
-}
+// The sine and the cosine of four lanes, any argument.
+[[gnu::always_inline]] inline __m256d any_sine4(__m256d x) { return any4<sine4, ::sin>(x); }
+[[gnu::always_inline]] inline __m256d any_cosine4(__m256d x) { return any4<cosine4, ::cos>(x); }
 
 [[gnu::always_inline]] inline void any_sincos4(__m256d x, __m256d& sine, __m256d& cosine) {
   const int outside = outside_lanes(x);

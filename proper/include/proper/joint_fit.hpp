@@ -25,7 +25,7 @@ struct Term {
 struct FitWorkspace {
   std::vector<std::complex<double>> phasor, trial;  // K x n, term-major
   std::vector<std::complex<double>> residual;       // z - model at the accepted point
-  std::vector<double> normal, gradient, step, factor;
+  std::vector<double> normal, hessian, gradient, step, factor;
 };
 
 struct FitOutcome {
@@ -41,9 +41,13 @@ struct FitOutcome {
 // (only their amplitude is fitted); an empty vector fixes none. With
 // min_gap > 0 the fit stops as soon as two frequencies come closer than
 // that (rad per unit): the caller merges them rather than let the pair creep.
+// With `newton`, each iteration tries Newton's step first (the Hessian with
+// the residual's curvature): where the residual is large Gauss-Newton alone
+// converges only linearly. The search's short fits go without it, so that
+// they stop where Gauss-Newton's steps leave them.
 FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& weight, std::vector<Term>& terms,
                      int max_iterations, FitWorkspace& ws, const std::vector<char>& fixed_frequency = {},
-                     double min_gap = 0);
+                     double min_gap = 0, bool newton = true);
 
 // Standard errors of each term's frequency (rad per unit) and modulus |c|
 // from the covariance of the fit at `terms` (the inverse normal matrix),

@@ -4,8 +4,10 @@
 // define them (Knezevic & Milani 2000, Celest. Mech. Dyn. Astron. 78, 17:
 // the mean modulus of the free oscillation, the signal with its forced terms
 // removed; the free term's amplitude when the free oscillation is one
-// line), and uncertainties from the joint fit's covariance and its spread
-// over running windows, as those catalogues estimate them.
+// line), and uncertainties: of the frequencies and the terms' amplitudes
+// from the joint fit's covariance and its spread over running windows, of
+// the proper e and i from the spread of the mean modulus over the windows
+// and the difference of the span's two halves.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,10 @@ struct ProperOptions {
                                   // at their whole-span values in the windows
   double frequency_factor = 3.0;  // uncertainty = factor x spread over the windows
   double amplitude_factor = 5.0;
+  double proper_factor = 1.5;     // uncertainty of e_p and i_p: factor x the larger of the windows'
+                                  // spread scaled by window_fraction and half the halves' difference
+  double white_band = 2.0;        // the covariance enters e_p's and i_p's uncertainty when the
+                                  // residual around the free line is at most this times white noise's
   double modulation_share = 0.01;  // flag_modulated: the free oscillation's mean modulus and its
                                    // line's amplitude differ by more than this share
   double tolerance = 0.05;         // arcsec/yr, naming a term after a frequency

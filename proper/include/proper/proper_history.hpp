@@ -42,6 +42,10 @@ class ProperHistory final : public spectral::HistorySink {
   // A later record of an object in the same epoch replaces the earlier one,
   // as in the line search.
   void store(std::int32_t object, const orbit_history::ElementSet& elements) override;
+  // The same at a given epoch (0-based, one already added): records of
+  // objects of the first epoch in different rows may be stored on different
+  // threads at once, those of one row in file order.
+  void store_at(std::int32_t object, std::int32_t epoch, const orbit_history::ElementSet& elements);
 
   // Bytes held for the times, the tables and the runs.
   std::size_t stored_bytes() const;

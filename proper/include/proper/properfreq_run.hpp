@@ -12,6 +12,10 @@
 #include "proper/proper_elements.hpp"
 #include "text/text_layer.hpp"
 
+namespace spectral {
+struct ProcessLink;  // spectral/process_share.hpp
+}  // namespace spectral
+
 namespace proper {
 
 inline constexpr std::string_view properfreq_name = "properfreq";
@@ -21,6 +25,7 @@ struct ProperfreqSettings {
   std::optional<std::string> fundamentals_file;  // replaces the built-in table
   int threads = 0;                               // 0: OpenMP's default
   std::uint64_t memory = 0;                      // bytes to keep within; 0: no limit
+  const spectral::ProcessLink* link = nullptr;   // the run shared among processes, or none
 };
 
 // What a watcher of the run (a progress line) is told; either may be empty.

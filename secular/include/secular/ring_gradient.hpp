@@ -31,6 +31,11 @@ struct RingDerivatives {
   std::array<OrbitSamples::Ring, 4> dx{}, dy{}, dz{};
 };
 void ring_with_derivatives(double a, const NonsingularState& state, int ns, RingDerivatives& ring);
+// The same for samples j_begin..j_end-1 only (each depends on nothing but
+// the state and its number), so that each thread samples the body samples
+// it sums.
+void ring_with_derivatives_part(double a, const NonsingularState& state, int ns, int j_begin, int j_end,
+                                RingDerivatives& ring);
 
 // One evaluation of the motion at state y as evaluate_nonsingular gives it,
 // from the exact gradient: the planets' rings in their slots of `samples`
@@ -45,6 +50,13 @@ void ring_with_derivatives(double a, const NonsingularState& state, int ns, Ring
 NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
                                                  double days_per_unit, const PlanetRings& planets,
                                                  const OrbitSamples& samples);
+
+// The same with the groups of body samples handed out by a team kept for
+// the run (the driftcurve steppers'), the same doubles.
+class StepTeam;
+NonsingularEvaluation evaluate_nonsingular_exact(double a, const NonsingularState& y, double central_mass,
+                                                 double days_per_unit, const PlanetRings& planets,
+                                                 const OrbitSamples& samples, StepTeam& team);
 
 // The same on a given number of threads and instruction set (the vector
 // lanes each take a body sample, as in inverse_distance_sum.hpp; every path

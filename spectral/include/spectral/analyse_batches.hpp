@@ -27,7 +27,8 @@ inline constexpr RowCost series_row_cost{1, 0};
 // series of `epochs` samples.
 std::uint64_t line_search_workspace_bytes(std::int64_t epochs, int threads);
 
-void analyse_batches(const SpilledHistory& spilled, const std::vector<RowBatch>& batches, int threads,
+// The batches as `planner` gives them, each measured after its analysis.
+void analyse_batches(const SpilledHistory& spilled, BatchPlanner& planner, int threads,
                      const BatchOutput& output);
 
 }  // namespace spectral

@@ -30,6 +30,11 @@ class RecordSink {
   virtual void set_objects(std::vector<std::int32_t> objects) = 0;
   virtual void add_epoch(double t) = 0;
   virtual void store(std::int32_t object, const double* values) = 0;
+  // A sink that can store a record at its epoch (every epoch added first),
+  // records of different rows on different threads at once, those of one
+  // row in file order, says so here: a batch is then loaded on threads.
+  virtual bool stores_at_epochs() const { return false; }
+  virtual void store_at(std::int32_t /*object*/, std::int32_t /*epoch*/, const double* /*values*/) {}
 };
 
 struct RowBatch {
@@ -73,10 +78,25 @@ inline bool needs_batches(std::uint64_t budget, std::uint64_t table_bytes, std::
   return table_bytes + besides > budget;
 }
 
+// Which rows one process of a run shared among `parts` processes analyses:
+// the rows are cut into `parts` consecutive ranges of nearly equal length,
+// and process `part` takes range `part`.
+struct RowShare {
+  int part = 0;
+  int parts = 1;
+  std::int32_t first(std::int32_t rows) const {
+    return static_cast<std::int32_t>(std::int64_t{rows} * part / parts);
+  }
+  std::int32_t end(std::int32_t rows) const {
+    return static_cast<std::int32_t>(std::int64_t{rows} * (part + 1) / parts);
+  }
+};
+
 class SpilledHistory {
  public:
-  // `values`: doubles kept per record.
-  SpilledHistory(int values, const BatchMemory& memory);
+  // `values`: doubles kept per record; only the records of the share's
+  // rows are set aside (all of them are still read and checked).
+  SpilledHistory(int values, const BatchMemory& memory, const RowShare& share = {});
 
   // The pass, with a loading's calls.
   void set_objects(std::vector<std::int32_t> objects);
@@ -84,6 +104,13 @@ class SpilledHistory {
   // A record of the current epoch: set aside, or counted when its object is
   // not in the first epoch.
   void add(std::int32_t object, const double* values);
+  // The same at a given epoch (one already added), a record left out
+  // counted in `skipped`: records of objects of different groups (of
+  // `groups`, group_of) may be added on different threads at once, those of
+  // one group in file order.
+  void add_at(std::int32_t object, std::int32_t epoch, const double* values, std::int64_t& skipped);
+  int group_of(std::int32_t object, int groups) const;
+  void add_skipped(std::int64_t count) { skipped_ += count; }
   // After the pass: the buffers written out and freed.
   void finish();
 
@@ -93,19 +120,27 @@ class SpilledHistory {
   std::uint64_t file_bytes() const { return spill_ ? spill_->file_bytes() : 0; }
 
   // Consecutive rows whose tables cost at most `table_bytes` together (at
-  // least one row each), covering every row in order; what this index of
-  // the rows and epochs holds comes off `table_bytes` first.
+  // least one row each), covering the share's rows in order; what this
+  // index of the rows and epochs holds comes off `table_bytes` first.
   std::vector<RowBatch> plan(std::uint64_t table_bytes, const RowCost& cost) const;
+  // The batch of plan() that starts at row `first`.
+  RowBatch batch_from(std::int32_t first, std::uint64_t table_bytes, const RowCost& cost) const;
+  std::int32_t first_row() const { return first_row_; }
+  std::int32_t end_row() const { return end_row_; }
   // Loads the batch into `sink`: set_objects with its rows' objects, then
   // every epoch's add_epoch followed by the stores of its records of the
-  // batch's rows, in file order.
-  void replay(const RowBatch& batch, RecordSink& sink) const;
+  // batch's rows, in file order; or, for a sink that stores at epochs, every
+  // add_epoch first and then the records of each bucket on one of `threads`
+  // threads.
+  void replay(const RowBatch& batch, RecordSink& sink, int threads = 1) const;
 
  private:
   int bucket_of(std::int32_t row) const;
 
   int values_;
   BatchMemory memory_;
+  RowShare share_;
+  std::int32_t first_row_ = 0, end_row_ = 0;  // the share's rows
   std::vector<std::int32_t> object_of_row_;
   RowIndex row_of_object_;
   std::vector<double> times_;
@@ -116,6 +151,33 @@ class SpilledHistory {
   std::int64_t skipped_ = 0;
   std::unique_ptr<RecordSpill> spill_;
 };
+
+// The batches of a run one after the other, each within the tables' share
+// of the budget. The threads' workspaces grow with what the objects need,
+// which no estimate knows beforehand: after each batch (its tables still
+// held) the process's resident memory is compared with the budget, and what
+// exceeds it comes off the share of the batches that follow. The first
+// batch takes half the share, to leave room for that measurement.
+class BatchPlanner {
+ public:
+  BatchPlanner(const SpilledHistory& spilled, std::uint64_t budget, std::uint64_t table_bytes,
+               const RowCost& cost);
+  // The next batch; false after the last row.
+  bool next(RowBatch& batch);
+  // After the batch's analysis, its tables still held.
+  void measure();
+  std::uint64_t table_bytes() const { return room_; }
+
+ private:
+  const SpilledHistory& spilled_;
+  std::uint64_t budget_, room_;
+  RowCost cost_;
+  std::int32_t row_;
+  bool first_ = true;
+};
+
+// The resident memory of the process (/proc/self/statm), 0 when unknown.
+std::uint64_t resident_bytes();
 
 // The line search's pass: load_history(io, value, ...) with the same reads,
 // errors and threads, each record's series value set aside.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/epoch_reading.hpp"
 #include "history/history.hpp"
 #include "spectral/series_history.hpp"
 #include "spectral/series_value.hpp"
@@ -33,15 +34,13 @@ void load_history(text_layer::TextLayer& io, HistorySink& sink, int threads = 1)
 // table, the components computed on the converting threads.
 void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& history, int threads = 1);
 
-// What the line search's loading hands on, for a reader other than
-// SeriesHistory: a HistorySink's calls with each record's series value in
-// place of its elements.
-class SeriesSink {
+// A reader of the line search's loading other than SeriesHistory: the
+// objects of the first epoch, then the second pass's epochs and records as
+// the epoch reader hands them on, each record with its series value (and,
+// when the sink has groups, stored on the converting threads).
+class SeriesSink : public orbit_history::EpochSink {
  public:
-  virtual ~SeriesSink() = default;
   virtual void set_objects(std::vector<std::int32_t> objects) = 0;
-  virtual void add_epoch(double t) = 0;
-  virtual void store(std::int32_t object, double value) = 0;
 };
 
 // The line search's loading into a SeriesSink: the same reads, errors and

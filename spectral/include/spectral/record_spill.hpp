@@ -10,6 +10,7 @@
 // the program ends, normally, through an error or interrupted.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,11 +34,12 @@ class RecordSpill {
   std::size_t record_bytes() const { return record_bytes_; }
 
   // Adds one record to a bucket; writes the bucket's buffer out when full.
+  // Records of different buckets may be added on different threads at once.
   void add(int bucket, std::int32_t epoch, std::int32_t row, const double* values);
   // Writes out what the buffers hold and frees them; no add after it.
   void finish();
 
-  std::uint64_t file_bytes() const { return file_end_; }
+  std::uint64_t file_bytes() const { return file_end_.load(std::memory_order_relaxed); }
 
   // The records of one bucket, read back in the order they were added, one
   // stretch of the file (as written from its buffer) at a time.
@@ -77,7 +79,7 @@ class RecordSpill {
   int values_;
   std::size_t record_bytes_;
   std::size_t buffer_bytes_;  // a whole number of records
-  std::uint64_t file_end_ = 0;
+  std::atomic<std::uint64_t> file_end_{0};  // where the next stretch goes
   std::vector<Bucket> buckets_;
 };
 
