@@ -9,9 +9,9 @@
 // refused; bad sizes are refused.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -42,8 +42,8 @@ std::string irregular_history(int epochs = 160, int objects = 30) {
     std::vector<std::string> lines;
     for (int o : first) {
       if (&o == &first.back()) break;
-      if (o == 5 && k >= epochs / 2) continue;  // drops out
-      if (o == 9 && k % 11 < 2) continue;       // gaps
+      if (o == 5 && k >= epochs / 2) continue;            // drops out
+      if (o == 9 && k % 11 < 2) continue;                 // gaps
       const int repeats = o == 2 && k % 13 == 0 ? 2 : 1;  // a later record in the same epoch
       for (int r = 0; r < repeats; ++r) {
         std::string l = std::to_string(o) + " 2.";
@@ -105,7 +105,8 @@ void expect_same(const Outcome& whole, const Outcome& batched, const std::string
   EXPECT_EQ(batched.names, whole.names) << what;
   ASSERT_EQ(batched.contents.size(), whole.contents.size()) << what;
   for (std::size_t j = 0; j < whole.contents.size(); ++j)
-    EXPECT_EQ(batched.contents[j], whole.contents[j]) << what << ": " << (j < whole.names.size() ? whole.names[j] : "tmp");
+    EXPECT_EQ(batched.contents[j], whole.contents[j])
+        << what << ": " << (j < whole.names.size() ? whole.names[j] : "tmp");
 }
 
 // Budgets: far below any table (a row per batch), and a few rows per batch
@@ -120,7 +121,8 @@ TEST(HistoryBatches, LineSearchesWriteTheSameBytesInBatches) {
     EXPECT_NE(whole.run.err.find("se omitieron"), std::string::npos);
     EXPECT_NE(whole.contents[1].find("     1     1"), std::string::npos) << "no lines found";
     for (const std::string& budget : budgets)
-      expect_same(whole, run_on(tool, history, {"--memory", budget}, {"OMP_NUM_THREADS=2"}), tool + " " + budget);
+      expect_same(whole, run_on(tool, history, {"--memory", budget}, {"OMP_NUM_THREADS=2"}),
+                  tool + " " + budget);
     expect_same(whole, run_on(tool, history, {"--memory=1k"}), tool + " all threads");
   }
 }
@@ -131,7 +133,8 @@ TEST(HistoryBatches, ProperfreqWritesTheSameBytesInBatches) {
   ASSERT_EQ(whole.run.status, 0) << whole.run.err;
   EXPECT_NE(whole.run.err.find("se omitieron"), std::string::npos);
   for (const std::string budget : {"1K", "450K"})
-    expect_same(whole, run_on("properfreq", history, {"--threads", "2", "--memory", budget}), "properfreq " + budget);
+    expect_same(whole, run_on("properfreq", history, {"--threads", "2", "--memory", budget}),
+                "properfreq " + budget);
 }
 
 TEST(HistoryBatches, FaultyHistoriesGiveTheSameReportInBatches) {
@@ -186,14 +189,22 @@ TEST(HistoryBatches, AKilledRunLeavesNoTemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
 }
 
+TEST(HistoryBatches, SizesInEveryFormRunAsWithoutABudget) {
+  const std::string history = irregular_history(60, 8);
+  const Outcome whole = run_on("incpeaks", history, {});
+  ASSERT_EQ(whole.run.status, 0);
+  for (const std::string size : {"123456789", "64m", "8G", "1t", "2048K"})
+    expect_same(whole, run_on("incpeaks", history, {"--memory", size}), size);
+}
+
 TEST(HistoryBatches, BadSizesAreRefused) {
   for (const std::string bad : {"0", "", "64MB", "-1", "1.5G", "M", "99999999999T", "64 M"}) {
     for (const std::string tool : {"eccpeaks", "incpeaks", "properfreq"}) {
       ScratchDir dir;
       const RunResult r = suite_test::run_tool_with_args(tool, dir, {"--memory", bad});
       EXPECT_EQ(r.status, 2) << tool << " '" << bad << "'";
-      EXPECT_EQ(r.err, tool + ": bad value '" + bad + "' for --memory (a size such as 64M or 8G)\nTry '" + tool +
-                           " --help' for more information.\n");
+      EXPECT_EQ(r.err, tool + ": bad value '" + bad + "' for --memory (a size such as 64M or 8G)\nTry '" +
+                           tool + " --help' for more information.\n");
       EXPECT_EQ(dir.list(), std::vector<std::string>{}) << tool;
     }
   }

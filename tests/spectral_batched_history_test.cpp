@@ -80,8 +80,8 @@ TEST(RecordSpill, RefusesADirectoryThatCannotHoldIt) {
     RecordSpill spill(1, 1, 4096);
     FAIL() << "no refusal";
   } catch (const text_layer::ProgramError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "cannot make a temporary file in " + (dir.path() / "missing").string() + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "cannot make a temporary file in " + (dir.path() / "missing").string() +
+                                         ": No such file or directory");
   }
 }
 
@@ -97,9 +97,9 @@ void load_events(Reader& into, int epochs) {
     into.add_epoch(1000.0 * k);
     for (std::size_t j = 0; j < objects.size(); ++j) {
       const std::int32_t o = objects[j];
-      if (o == 5 && k >= 30) continue;               // drops out
-      if (o == 9 && k % 7 < 3) continue;             // gaps
-      if (o == 11 && k > 2) continue;                // a few records only
+      if (o == 5 && k >= 30) continue;                  // drops out
+      if (o == 9 && k % 7 < 3) continue;                // gaps
+      if (o == 11 && k > 2) continue;                   // a few records only
       if (j + 1 == objects.size() && k < 50) continue;  // the duplicate's row, from epoch 50
       const double v = 0.001 * o + 1e-6 * k;
       into.add(o, v);
@@ -140,7 +140,8 @@ TEST(SpilledHistory, EveryBatchHoldsWhatTheWholeLoadingHoldsForItsRows) {
   load_events(direct, epochs);
   const auto rows = static_cast<std::int32_t>(direct.h.object_of_row.size());
   // Budgets for the buffers: one bucket, a few, one per row (4 KiB buffers).
-  for (const std::uint64_t budget : {std::uint64_t{1} << 10, std::uint64_t{256} << 10, std::uint64_t{8} << 20}) {
+  for (const std::uint64_t budget :
+       {std::uint64_t{1} << 10, std::uint64_t{256} << 10, std::uint64_t{8} << 20}) {
     Spilled spilled{SpilledHistory(1, spectral::BatchMemory::share(budget))};
     load_events(spilled, epochs);
     spilled.s.finish();
@@ -183,8 +184,8 @@ TEST(SpilledHistory, EveryBatchHoldsWhatTheWholeLoadingHoldsForItsRows) {
 
 TEST(RowCost, CoversWhatARowsTableTakes) {
   // (values, runs): a row stored in `runs` stretches of equal length.
-  const std::vector<std::pair<int, int>> cases = {{1, 1}, {8, 1}, {9, 1}, {520, 1}, {5100, 1},
-                                                  {5100, 7}, {100, 100}, {3000, 1500}};
+  const std::vector<std::pair<int, int>> cases = {{1, 1},    {8, 1},    {9, 1},     {520, 1},
+                                                  {5100, 1}, {5100, 7}, {100, 100}, {3000, 1500}};
   for (const auto& [values, runs] : cases) {
     spectral::SeriesTable one(1);
     const int per_run = values / runs;

@@ -27,7 +27,8 @@ T take(std::string_view& in) {
 void put_signal(std::string& out, const SignalResult& s) {
   put(out, static_cast<std::uint32_t>(s.terms.size()));
   for (const FoundTerm& t : s.terms) {
-    for (double v : {t.cycles, t.arcsec, t.amplitude, t.phase, t.sigma_arcsec, t.sigma_amplitude}) put(out, v);
+    for (double v : {t.cycles, t.arcsec, t.amplitude, t.phase, t.sigma_arcsec, t.sigma_amplitude})
+      put(out, v);
     put(out, static_cast<std::uint32_t>(t.label.size()));
     out += t.label;
   }

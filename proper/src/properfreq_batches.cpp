@@ -10,8 +10,8 @@
 #include "proper/proper_history.hpp"
 #include "proper_bytes.hpp"
 #include "properfreq_tables.hpp"
-#include "spectral/process_share.hpp"
 #include "spectral/batched_history.hpp"
+#include "spectral/process_share.hpp"
 
 namespace proper {
 
@@ -68,7 +68,7 @@ void run_properfreq_in_batches(text_layer::TextLayer& io, std::uint64_t budget, 
   }
   const auto epochs = static_cast<std::int64_t>(spilled.times().size());
   const int team = spectral::threads_within(budget, workspace_bytes(epochs, 1),
-                                           threads > 0 ? threads : omp_get_max_threads());
+                                            threads > 0 ? threads : omp_get_max_threads());
   spectral::BatchPlanner planner(spilled, budget, memory.tables(budget, workspace_bytes(epochs, team)),
                                  proper_row_cost);
 

@@ -19,9 +19,7 @@ namespace {
 
 constexpr std::size_t malloc_overhead = 16;
 
-std::size_t capacity_for(std::int64_t n) {
-  return n <= 0 ? 0 : std::bit_ceil(static_cast<std::uint64_t>(n));
-}
+std::size_t capacity_for(std::int64_t n) { return n <= 0 ? 0 : std::bit_ceil(static_cast<std::uint64_t>(n)); }
 
 // The line search's loading into the temporary file, the records set aside
 // on the converting threads, with its own table (no rows) told every epoch
@@ -168,11 +166,12 @@ void SpilledHistory::finish() {
   ::malloc_trim(0);
 }
 
-RowBatch SpilledHistory::batch_from(std::int32_t first, std::uint64_t table_bytes, const RowCost& cost) const {
+RowBatch SpilledHistory::batch_from(std::int32_t first, std::uint64_t table_bytes,
+                                    const RowCost& cost) const {
   // The index: per row its object, slot in the row index and counts (some
   // 40 bytes), per epoch its time, here and in each batch's own copy.
-  const std::uint64_t index = 40 * static_cast<std::uint64_t>(object_of_row_.size()) +
-                              16 * static_cast<std::uint64_t>(times_.size());
+  const std::uint64_t index =
+      40 * static_cast<std::uint64_t>(object_of_row_.size()) + 16 * static_cast<std::uint64_t>(times_.size());
   const std::uint64_t room = table_bytes > index ? table_bytes - index : 0;
   RowBatch batch{first, 0};
   std::uint64_t used = 0;
@@ -219,7 +218,8 @@ std::uint64_t resident_bytes() {
   // "size resident shared ...", in pages.
   const char* at = std::find(text, text + n, ' ');
   std::uint64_t pages = 0;
-  for (++at; at < text + n && *at >= '0' && *at <= '9'; ++at) pages = pages * 10 + static_cast<std::uint64_t>(*at - '0');
+  for (++at; at < text + n && *at >= '0' && *at <= '9'; ++at)
+    pages = pages * 10 + static_cast<std::uint64_t>(*at - '0');
   const long page = ::sysconf(_SC_PAGE_SIZE);
   return pages * static_cast<std::uint64_t>(page > 0 ? page : 4096);
 }
@@ -254,13 +254,15 @@ void SpilledHistory::replay(const RowBatch& batch, RecordSink& sink, int threads
     for (RecordSpill::Cursor& c : cursors) {
       for (; !c.done() && c.epoch() == epoch; c.next()) {
         const std::int32_t row = c.row();
-        if (row >= first && row < end) sink.store(object_of_row_[static_cast<std::size_t>(row)], c.record_values());
+        if (row >= first && row < end)
+          sink.store(object_of_row_[static_cast<std::size_t>(row)], c.record_values());
       }
     }
   }
 }
 
-void spill_series_history(text_layer::TextLayer& io, SeriesValue value, SpilledHistory& spilled, int threads) {
+void spill_series_history(text_layer::TextLayer& io, SeriesValue value, SpilledHistory& spilled,
+                          int threads) {
   SeriesToSpill to(spilled, threads);
   load_history(io, value, to, threads);
   to.add_skipped();

@@ -132,9 +132,7 @@ std::int32_t RecordSpill::Cursor::row() const {
   return r;
 }
 
-const double* RecordSpill::Cursor::record_values() const {
-  return buffer_.get() + at_ / 8 + 1;
-}
+const double* RecordSpill::Cursor::record_values() const { return buffer_.get() + at_ / 8 + 1; }
 
 void RecordSpill::Cursor::next() {
   at_ += spill_->record_bytes_;

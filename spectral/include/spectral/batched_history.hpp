@@ -8,8 +8,8 @@
 // hold exactly what the whole table holds for those rows.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>

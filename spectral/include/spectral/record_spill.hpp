@@ -78,7 +78,7 @@ class RecordSpill {
   std::string directory_;
   int values_;
   std::size_t record_bytes_;
-  std::size_t buffer_bytes_;  // a whole number of records
+  std::size_t buffer_bytes_;                // a whole number of records
   std::atomic<std::uint64_t> file_end_{0};  // where the next stretch goes
   std::vector<Bucket> buckets_;
 };
