@@ -412,11 +412,17 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
     fix_frequencies(fixed_frequency, ws.normal, ws.gradient, m);
     bool accepted = false, tiny = false;
     // Newton's step first, where the Hessian is positive definite and the
-    // step lowers the sum of squares; else Levenberg-Marquardt's on the
-    // Gauss-Newton matrix.
-    // Each keeps its own damping, lowered after a step taken and raised
-    // after one refused.
-    if (newton && damped(ws.hessian, newton_damping)) accepted = try_step(strongest, tiny, out.converged);
+    // step (or half of it, where a rugged sum of squares makes it overshoot)
+    // lowers the sum of squares; else Levenberg-Marquardt's on the
+    // Gauss-Newton matrix. Each keeps its own damping, lowered after a step
+    // taken and raised after one refused.
+    if (newton && damped(ws.hessian, newton_damping)) {
+      accepted = try_step(strongest, tiny, out.converged);
+      if (!accepted && !tiny) {
+        for (double& x : ws.step) x *= 0.5;
+        accepted = try_step(strongest, tiny, out.converged);
+      }
+    }
     if (newton)
       newton_damping =
           accepted ? std::max(newton_damping * 0.1, 1e-15) : std::min(newton_damping * 10, max_damping);
