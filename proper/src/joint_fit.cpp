@@ -33,8 +33,13 @@ double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::v
   const auto n = static_cast<std::size_t>(f.n);
   const std::size_t K = terms.size();
   ph.resize(K * n);
-  r.assign(f.z.begin(), f.z.end());
+  r.resize(n);
   if (changed) changed->assign(K, 1);
+  // The residual starts from z in the first term's pass, and the cost is
+  // summed in the last one's: the same operations in the same order as with
+  // passes of their own, without their reads and writes.
+  double c0 = 0, c1 = 0;
+  if (K == 0) std::copy_n(f.z.data(), n, r.data());
   for (std::size_t j = 0; j < K; ++j) {
     const std::complex<double>* e = ph.data() + j * n;
     if (before && j < before->size() && (*before)[j].omega == terms[j].omega && before_ph->size() == K * n) {
@@ -44,13 +49,34 @@ double evaluate(const SignalFrame& f, const std::vector<double>& w, const std::v
       phasors(f, terms[j].omega, ph.data() + j * n);
     }
     const double cr = terms[j].amplitude.real(), ci = terms[j].amplitude.imag();
-    for (std::size_t k = 0; k < n; ++k) {
+    const std::complex<double>* from = j == 0 ? f.z.data() : r.data();
+    if (j + 1 < K) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const double mr = cr * e[k].real() - ci * e[k].imag();
+        const double mi = cr * e[k].imag() + ci * e[k].real();
+        r[k] = {from[k].real() - mr, from[k].imag() - mi};
+      }
+      continue;
+    }
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
       const double mr = cr * e[k].real() - ci * e[k].imag();
       const double mi = cr * e[k].imag() + ci * e[k].real();
-      r[k] = {r[k].real() - mr, r[k].imag() - mi};
+      r[k] = {from[k].real() - mr, from[k].imag() - mi};
+      const double nr = cr * e[k + 1].real() - ci * e[k + 1].imag();
+      const double ni = cr * e[k + 1].imag() + ci * e[k + 1].real();
+      r[k + 1] = {from[k + 1].real() - nr, from[k + 1].imag() - ni};
+      c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+      c1 += w[k + 1] * (r[k + 1].real() * r[k + 1].real() + r[k + 1].imag() * r[k + 1].imag());
     }
+    if (k < n) {
+      const double mr = cr * e[k].real() - ci * e[k].imag();
+      const double mi = cr * e[k].imag() + ci * e[k].real();
+      r[k] = {from[k].real() - mr, from[k].imag() - mi};
+      c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
+    }
+    return c0 + c1;
   }
-  double c0 = 0, c1 = 0;
   std::size_t k = 0;
   for (; k + 2 <= n; k += 2) {
     c0 += w[k] * (r[k].real() * r[k].real() + r[k].imag() * r[k].imag());
@@ -386,11 +412,17 @@ FitOutcome fit_terms(const SignalFrame& f, const std::vector<double>& w, std::ve
     fix_frequencies(fixed_frequency, ws.normal, ws.gradient, m);
     bool accepted = false, tiny = false;
     // Newton's step first, where the Hessian is positive definite and the
-    // step lowers the sum of squares; else Levenberg-Marquardt's on the
-    // Gauss-Newton matrix.
-    // Each keeps its own damping, lowered after a step taken and raised
-    // after one refused.
-    if (newton && damped(ws.hessian, newton_damping)) accepted = try_step(strongest, tiny, out.converged);
+    // step (or half of it, where a rugged sum of squares makes it overshoot)
+    // lowers the sum of squares; else Levenberg-Marquardt's on the
+    // Gauss-Newton matrix. Each keeps its own damping, lowered after a step
+    // taken and raised after one refused.
+    if (newton && damped(ws.hessian, newton_damping)) {
+      accepted = try_step(strongest, tiny, out.converged);
+      if (!accepted && !tiny) {
+        for (double& x : ws.step) x *= 0.5;
+        accepted = try_step(strongest, tiny, out.converged);
+      }
+    }
     if (newton)
       newton_damping =
           accepted ? std::max(newton_damping * 0.1, 1e-15) : std::min(newton_damping * 10, max_damping);
