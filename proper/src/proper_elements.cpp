@@ -9,7 +9,7 @@ namespace proper {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr int window_iterations = 10;
+constexpr int window_iterations = 6;
 
 // The larger of two uncertainties, either of which may be unknown (NaN).
 double larger(double a, double b) {
@@ -160,8 +160,10 @@ SignalResult analyse_one(const ComplexSignal& sig, const std::vector<Fundamental
       fit.push_back(local[j]);
       fixed.push_back(static_cast<int>(j) != free);
     }
-    // Only the free frequency moves: a few steps suffice, and a window that
-    // needs more is one whose spread the uncertainty should show anyway.
+    // Only the free frequency moves: with Newton's steps a few suffice, and
+    // a window that needs more is one whose free frequency wanders across a
+    // rugged sum of squares (a chaotic object), whose spread the
+    // uncertainty should show anyway.
     fit_terms(frame, fit_weights(frame, opt.analysis, ws), fit, std::min(opt.analysis.max_iterations, window_iterations),
               ws.fit, fixed);
     bool finite = true;
