@@ -335,7 +335,7 @@ class Pipeline {
     }
     if (line_end <= first) return;
     regular_detail::convert_lines(std::string_view(c.text.get(), have), first, line_end, how_.derive,
-                                  c.lines);
+                                  how_.derive_term, c.lines);
     if (groups_ > 0) sort_by_group(c);
   }
 

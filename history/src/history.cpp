@@ -32,8 +32,14 @@ std::pair<double, double> inc_vector(double i, double node) {
   return {i * std::cos(n), i * std::sin(n)};
 }
 
-double ecc_h(double e, double node, double argper) { return e * std::sin((node + argper) * deg_to_rad); }
+double ecc_h(double e, double node, double argper) {
+  const SineTerm t = ecc_h_term(e, node, argper);
+  return t.factor * std::sin(t.angle);
+}
 
-double inc_p(double i, double node) { return i * std::sin(node * deg_to_rad); }
+double inc_p(double i, double node) {
+  const SineTerm t = inc_p_term(i, node);
+  return t.factor * std::sin(t.angle);
+}
 
 }  // namespace orbit_history

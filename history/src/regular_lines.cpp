@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lanes/library_sincos.hpp"
 #include "text/number_scan.hpp"
 
 namespace orbit_history::regular_detail {
@@ -67,10 +68,37 @@ inline bool convert_value(const char*& p, const char* e, double& v, bool& intege
   return true;
 }
 
+// derived = factor * sin(angle) of term for the object lines of `lines`,
+// the sines a block at a time in the lanes: the product and the sine's bits
+// are those of one record at a time.
+void derive_sine_terms(DeriveTerm term, LineNumbers* lines, std::size_t count) {
+  constexpr int block = 256;
+  double angle[block], factor[block];
+  LineNumbers* line[block];
+  int n = 0;
+  const auto flush = [&] {
+    if (n == 0) return;
+    lanes::library_sine(angle, angle, n);
+    for (int k = 0; k < n; ++k) line[k]->derived = factor[k] * angle[k];
+    n = 0;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!object_line(lines[i])) continue;
+    const SineTerm t = term(elements_of(lines[i]));
+    factor[n] = t.factor;
+    angle[n] = t.angle;
+    line[n] = &lines[i];
+    if (++n == block) flush();
+  }
+  flush();
+}
+
 }  // namespace
 
-void convert_lines(std::string_view text, std::size_t begin, std::size_t end, Derive derive,
+void convert_lines(std::string_view text, std::size_t begin, std::size_t end, Derive derive, DeriveTerm term,
                    std::vector<LineNumbers>& out) {
+  const std::size_t first = out.size();
+  if (term) derive = nullptr;  // formed below for all the lines at once
   const char* const base = text.data();
   const char* p = base + begin;
   const char* const e = base + end;
@@ -96,6 +124,7 @@ void convert_lines(std::string_view text, std::size_t begin, std::size_t end, De
     p = static_cast<const char*>(nl) + 1;  // every line of the range ends in '\n'
     l.end = static_cast<std::uint32_t>(p - base);
   }
+  if (term) derive_sine_terms(term, out.data() + first, out.size() - first);
 }
 
 }  // namespace orbit_history::regular_detail

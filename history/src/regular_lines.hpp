@@ -36,6 +36,7 @@ struct LineNumbers {
 };
 
 using Derive = double (*)(const ElementSet&);
+using DeriveTerm = SineTerm (*)(const ElementSet&);
 
 // Whether the line holds a whole epoch record (t, n) or object record.
 inline bool epoch_line(const LineNumbers& l) { return l.count >= 2 && l.integer1; }
@@ -48,8 +49,9 @@ inline ElementSet elements_of(const LineNumbers& l) {
 // Converts the lines of text[begin, end), where `end` is just past a '\n'
 // and `begin` the start of a line, appending one LineNumbers per line (its
 // `end` relative to text). `derive`, when given, is applied to every object
-// line.
-void convert_lines(std::string_view text, std::size_t begin, std::size_t end, Derive derive,
+// line; with `term` (the same value as factor times sine), the lines' sines
+// are taken together.
+void convert_lines(std::string_view text, std::size_t begin, std::size_t end, Derive derive, DeriveTerm term,
                    std::vector<LineNumbers>& out);
 
 }  // namespace orbit_history::regular_detail

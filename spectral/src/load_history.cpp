@@ -115,7 +115,8 @@ void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesHistory& h
   ToSeriesHistory to(history, threads);
   orbit_history::EpochReading how;
   how.threads = threads;
-  how.derive = value;
+  how.derive = value.of;
+  how.derive_term = value.term;
   every_epoch(io, r, to, how);
   to.add_skipped();
 }
@@ -125,7 +126,8 @@ void load_history(text_layer::TextLayer& io, SeriesValue value, SeriesSink& sink
   sink.set_objects(first_epoch_objects(io, r));
   orbit_history::EpochReading how;
   how.threads = threads;
-  how.derive = value;
+  how.derive = value.of;
+  how.derive_term = value.term;
   every_epoch(io, r, sink, how);
 }
 

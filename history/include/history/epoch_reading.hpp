@@ -50,6 +50,10 @@ struct EpochReading {
   // A value of each object record computed on the converting threads (the
   // series value of the line search), or nullptr.
   double (*derive)(const ElementSet&) = nullptr;
+  // When derive(el) is the factor of derive_term(el) times the sine of its
+  // angle: the converting threads take the sines of a chunk's records
+  // together with the lanes' sine (the same bits as the library's).
+  SineTerm (*derive_term)(const ElementSet&) = nullptr;
 };
 
 // What a pass did, for tests and benchmarks.

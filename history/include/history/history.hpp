@@ -61,4 +61,13 @@ std::pair<double, double> inc_vector(double i, double node);
 double ecc_h(double e, double node, double argper);
 double inc_p(double i, double node);
 
+// Such a component as factor times the sine of an angle: ecc_h is
+// e * sin(angle) with e and the angle of ecc_h_term, inc_p likewise, so
+// that a reader may take many records' sines at once.
+struct SineTerm {
+  double factor, angle;
+};
+inline SineTerm ecc_h_term(double e, double node, double argper) { return {e, (node + argper) * deg_to_rad}; }
+inline SineTerm inc_p_term(double i, double node) { return {i, node * deg_to_rad}; }
+
 }  // namespace orbit_history
