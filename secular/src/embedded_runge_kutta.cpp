@@ -163,23 +163,30 @@ void AdaptiveIntegrator::step() {
       t_ = t_ + h;
       y_ = y1;
       dy_ = k[pair_.stages - 1];
-      const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
-      h_ = h * change;
-      rejected_last_ = false;
-      // Accepted steps that keep shrinking (toward the rounding noise of the
-      // rates) meet the floor as rejected ones do.
-      if (change < 1.0 && !(std::fabs(h_) >= floor_))
-        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+      grow_after_accepted(h, err);
       return;
     }
     ++count_.rejected;
-    const double factor =
-        ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
-    h_ = h * factor;
-    rejected_last_ = true;
-    if (!(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+    shrink_after_refused(h, err, ok);
   }
+}
+
+void AdaptiveIntegrator::grow_after_accepted(double h, double err) {
+  const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
+  const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
+  h_ = h * change;
+  rejected_last_ = false;
+  // Accepted steps that keep shrinking (toward the rounding noise of the
+  // rates) meet the floor as refused ones do.
+  if (change < 1.0 && !(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+}
+
+void AdaptiveIntegrator::shrink_after_refused(double h, double err, bool ok) {
+  const double factor =
+      ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
+  h_ = h * factor;
+  rejected_last_ = true;
+  if (!(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
 }
 
 OdeState AdaptiveIntegrator::interpolate(double t) {
@@ -286,20 +293,11 @@ void AdaptiveIntegrator::step_dop853() {
       k[12] = dy_;
       for (int s = 0; s < 13; ++s) k853_[s] = k[s];
       cont_ready_ = false;
-      const double factor = err == 0.0 ? grow_max : safety * std::pow(err, -1.0 / (pair_.lower_order + 1));
-      const double change = std::clamp(factor, shrink_min, rejected_last_ ? 1.0 : grow_max);
-      h_ = h * change;
-      rejected_last_ = false;
-      if (change < 1.0 && !(std::fabs(h_) >= floor_))
-        throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+      grow_after_accepted(h, err);
       return;
     }
     ++count_.rejected;
-    const double factor =
-        ok ? std::max(shrink_min, safety * std::pow(err, -1.0 / (pair_.lower_order + 1))) : shrink_min;
-    h_ = h * factor;
-    rejected_last_ = true;
-    if (!(std::fabs(h_) >= floor_)) throw IntegrationFault{IntegrationFault::Reason::step_too_small, t_};
+    shrink_after_refused(h, err, ok);
   }
 }
 

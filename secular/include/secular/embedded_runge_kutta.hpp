@@ -115,6 +115,10 @@ class AdaptiveIntegrator {
   OdeState eval(double t, const OdeState& y);
   void step();  // one accepted step from (t_, y_), after any rejections
   void step_dop853();
+  // The next step's size after an accepted step of size h with error err,
+  // and after a refused one (ok false: the rates were not finite).
+  void grow_after_accepted(double h, double err);
+  void shrink_after_refused(double h, double err, bool ok);
   OdeState interpolate(double t);
   OdeState interpolate_dop853(double t);
 
